@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# install-deps.sh GROUP...: makes sure the Debian packages of the named groups are installed.
+# As root it installs what is missing with apt-get; otherwise it prints the apt-get line to run
+# and fails. Groups: build (compilers, zlib, stb, GoogleTest), bench, video (ffmpeg),
+# fuzz (clang and its sanitizer runtimes, valgrind), windows (MinGW-w64 and Wine).
+set -euo pipefail
+
+packages_of() {
+  case "$1" in
+    build) echo "build-essential cmake pkg-config git zlib1g-dev libstb-dev libgtest-dev googletest" ;;
+    bench) echo "libbenchmark-dev" ;;
+    video) echo "ffmpeg" ;;
+    fuzz) echo "clang libclang-rt-14-dev llvm valgrind" ;;
+    windows) echo "g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686 wine wine32:i386" ;;
+    *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
+  esac
+}
+
+wanted=()
+for group in "$@"; do
+  for p in $(packages_of "$group"); do wanted+=("$p"); done
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+needs_i386=0
+for p in "${missing[@]}"; do case "$p" in *:i386) needs_i386=1 ;; esac; done
+
+if [ "$(id -u)" != 0 ]; then
+  echo "Missing Debian packages. Install them with:" >&2
+  [ $needs_i386 = 1 ] && echo "  sudo dpkg --add-architecture i386" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if [ $needs_i386 = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+echo "install-deps.sh: installing ${missing[*]}" >&2
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

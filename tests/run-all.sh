@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs every test of the project from a clean clone: the unit and end-to-end tests of a Release
+# build, the benchmarks' headline ratios, the sanitizer builds and bounded fuzzing, and the
+# Windows build compared with the Linux one under Wine. As root on Debian it installs the
+# packages it needs; otherwise it says which to install.
+#   GLYPHREEL_SKIP="windows fuzz bench" skips stages by name (main, bench, reliability, windows).
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+jobs=$(nproc)
+skip=" ${GLYPHREEL_SKIP:-} "
+stage() { echo; echo "=== $* ($(date +%T))"; }
+wanted() { [[ "$skip" != *" $1 "* ]]; }
+
+groups="build video"
+wanted bench && groups="$groups bench"
+wanted reliability && groups="$groups fuzz"
+wanted windows && groups="$groups windows"
+bash .ci/install-deps.sh $groups
+
+if wanted main; then
+  stage "Release build and tests"
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release \
+    -DGLYPHREEL_BUILD_BENCH="$(wanted bench && echo ON || echo OFF)" >/dev/null
+  cmake --build build/release -j "$jobs"
+  ctest --test-dir build/release -j "$jobs" --output-on-failure
+fi
+
+if wanted bench && [ -x build/release/bench/glyphreel_bench ]; then
+  stage "Renderer benchmark"
+  build/release/bench/glyphreel_bench --benchmark_min_time=0.2
+fi
+
+if wanted reliability && [ -f .ci/reliability.sh ]; then
+  stage "Sanitizers and fuzzing"
+  bash .ci/reliability.sh
+fi
+
+if wanted windows && [ -f .ci/windows.sh ]; then
+  stage "Windows build under Wine"
+  bash .ci/windows.sh
+fi
+
+stage "All stages passed"
