@@ -20,7 +20,11 @@
 #define GLYPHREEL_CDECL
 #endif
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__) && defined(__USE_MINGW_ANSI_STDIO) && __USE_MINGW_ANSI_STDIO
+// MinGW's own C99 printf, which the Windows build uses throughout, reads the GNU dialect; plain
+// "printf" there means the system msvcrt's, which has no %zu.
+#define GLYPHREEL_PRINTF_MEMBER(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define GLYPHREEL_PRINTF_MEMBER(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define GLYPHREEL_PRINTF_MEMBER(fmt, args)
