@@ -29,3 +29,13 @@ find_program(GLYPHREEL_WINE wine)
 if(GLYPHREEL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${GLYPHREEL_WINE})
 endif()
+
+# stb is headers only and builds for Windows as it is, but Debian keeps it under /usr/include,
+# whose other headers are Linux's. A folder that holds nothing but a link to stb/ lets
+# find_path(... stb/stb_image.h) succeed without putting the Linux headers on the include path.
+set(GLYPHREEL_STB_STAGE ${CMAKE_BINARY_DIR}/mingw-stb)
+if(EXISTS /usr/include/stb/stb_image.h AND NOT EXISTS ${GLYPHREEL_STB_STAGE}/include/stb)
+  file(MAKE_DIRECTORY ${GLYPHREEL_STB_STAGE}/include)
+  file(CREATE_LINK /usr/include/stb ${GLYPHREEL_STB_STAGE}/include/stb SYMBOLIC)
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${GLYPHREEL_STB_STAGE})

@@ -94,8 +94,8 @@ set(GLYPHREEL_DIST_DIR ${CMAKE_SOURCE_DIR}/dist/win32 CACHE PATH
     "Where the glyphreel_dist target puts the Windows package")
 if(TARGET glyphreel_plugin)
   set(dist_files $<TARGET_FILE:glyphreel_plugin> ${GLYPHREEL_RUNTIME_DLLS})
-  if(TARGET glyphreel_cli)
-    list(APPEND dist_files $<TARGET_FILE:glyphreel_cli>)
+  if(TARGET glyphreel)
+    list(APPEND dist_files $<TARGET_FILE:glyphreel>)
   endif()
   string(REPLACE ";" "|" dist_files "${dist_files}")
   add_custom_target(glyphreel_dist
@@ -105,7 +105,7 @@ if(TARGET glyphreel_plugin)
       DEPENDS glyphreel_plugin glyphreel_win32_runtime
       COMMENT "Making the Windows package in ${GLYPHREEL_DIST_DIR}"
       VERBATIM)
-  if(TARGET glyphreel_cli)
-    add_dependencies(glyphreel_dist glyphreel_cli)
+  if(TARGET glyphreel)
+    add_dependencies(glyphreel_dist glyphreel)
   endif()
 endif()
