@@ -71,6 +71,10 @@ void DecodeCmvChunks(const uint8_t* data, size_t size, uint64_t start, DecodedMo
     at += 4 + uint64_t{length};
   }
   movie.frame_count = static_cast<int32_t>(movie.glyphs.size() / movie.cells_per_frame);
+  // The planes grew without knowing their final size and live as long as the clip: give back
+  // the spare capacity, one plane at a time to keep the peak low.
+  movie.glyphs.shrink_to_fit();
+  movie.attributes.shrink_to_fit();
 }
 
 // The colour bytes are folded unmasked: a foreground above 7 spills into the background bits and
