@@ -1,0 +1,55 @@
+#pragma once
+// The fast way to draw: each colour byte of a drawn pixel is the sum of a term that depends only
+// on the glyph pixel and the foreground colour and a term that depends only on the glyph pixel
+// and the background colour (see cell_colours.h), and that sum never exceeds 255. So we compute,
+// once, a foreground tile for every (glyph, foreground colour) pair and a background tile for
+// every (glyph, background colour) pair that the movie uses; a cell is then drawn by adding two
+// tiles byte by byte, which gives exactly the blend formula's bytes with no per-pixel arithmetic
+// beyond one addition.
+//
+// Memory: at most 256 x 16 foreground and 256 x 8 background tiles of glyph width x glyph
+// height x 4 bytes, i.e. 24576 x glyph width x glyph height bytes (2.3 MiB for 8 x 12 glyphs,
+// 6 MiB for 16 x 16), and only the pairs that occur are made. Above a cap nothing is prepared
+// and the caller draws directly.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "clip/frame_cells.h"
+#include "clip/glyph_sheet.h"
+
+namespace glyphreel {
+
+class TermTiles {
+ public:
+  static constexpr size_t kDefaultMemoryCap = size_t{64} << 20;
+
+  // Prepares the tiles for every cell of the planes (`cell_count` bytes each). Returns false and
+  // holds nothing when they would need more than `memory_cap` bytes. The sheet must hold all 256
+  // glyphs and the palette have 16 entries; neither is kept.
+  bool Prepare(const GlyphSheet& sheet, const uint32_t* palette, const uint8_t* glyphs,
+               const uint8_t* attributes, size_t cell_count, size_t memory_cap = kDefaultMemoryCap);
+
+  bool prepared() const { return prepared_; }
+  size_t memory_bytes() const;
+
+  // Draws cells of the planes given to Prepare (any other cell may lack its tiles).
+  void Draw(const FrameCells& cells, PictureView out) const;
+
+ private:
+  static constexpr uint32_t kAbsent = UINT32_MAX;
+
+  template <int kRowBytes>
+  void DrawWithRowBytes(const FrameCells& cells, PictureView out) const;
+
+  bool prepared_ = false;
+  int glyph_width_ = 0;
+  int glyph_height_ = 0;
+  // Byte offsets into pool_, indexed by glyph * 16 + foreground index and by
+  // glyph * 8 + background index.
+  std::vector<uint32_t> foreground_tile_;
+  std::vector<uint32_t> background_tile_;
+  std::vector<uint8_t> pool_;
+};
+
+}  // namespace glyphreel

@@ -1,0 +1,101 @@
+#include "core_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "clip/cell_renderer.h"
+
+namespace glyphreel::cliptest {
+
+namespace {
+constexpr uint8_t kSentinel = 0xA5;
+}
+
+Picture MakeSheet(int width, int height, int padding,
+                  const std::function<Pixel(int x, int y)>& pixel) {
+  Picture sheet;
+  sheet.width = width;
+  sheet.height = height;
+  sheet.pitch = width * 4 + padding;
+  sheet.bytes.assign(static_cast<size_t>(sheet.pitch) * height, kSentinel);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Pixel p = pixel(x, y);
+      uint8_t* d = &sheet.bytes[static_cast<size_t>(y) * sheet.pitch + x * 4];
+      d[0] = p.b;
+      d[1] = p.g;
+      d[2] = p.r;
+      d[3] = p.a;
+    }
+  }
+  return sheet;
+}
+
+Cells MakeCells(int columns, int rows, const std::function<std::pair<int, int>(int, int)>& cell) {
+  Cells cells;
+  cells.columns = columns;
+  cells.rows = rows;
+  for (int x = 0; x < columns; ++x) {
+    for (int y = 0; y < rows; ++y) {
+      const auto [glyph, attribute] = cell(x, y);
+      cells.glyphs.push_back(static_cast<uint8_t>(glyph));
+      cells.attributes.push_back(static_cast<uint8_t>(attribute));
+    }
+  }
+  return cells;
+}
+
+std::string PathName(Path path) { return path == Path::kTiles ? "Tiles" : "Direct"; }
+
+Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                   const std::vector<uint32_t>& palette, const Cells& cells, int padding) {
+  const GlyphSheet glyph_sheet(
+      SheetView{sheet.bytes.data(), sheet.pitch, sheet.width * 4, sheet.height}, glyph_width,
+      glyph_height);
+  const CellRenderer renderer(glyph_sheet, palette.data(), cells.glyphs.data(),
+                              cells.attributes.data(), cells.glyphs.size(),
+                              path == Path::kTiles ? TermTiles::kDefaultMemoryCap : 0);
+  EXPECT_EQ(renderer.uses_tiles(), path == Path::kTiles);
+
+  Picture out;
+  out.width = cells.columns * glyph_width;
+  out.height = cells.rows * glyph_height;
+  const int row_bytes = out.width * 4;
+  const int pitch = row_bytes + padding;
+  std::vector<uint8_t> padded(static_cast<size_t>(pitch) * out.height, kSentinel);
+  renderer.Draw({cells.glyphs.data(), cells.attributes.data(), cells.columns, cells.rows},
+                {padded.data(), pitch});
+
+  out.pitch = row_bytes;
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* row = &padded[static_cast<size_t>(y) * pitch];
+    out.bytes.insert(out.bytes.end(), row, row + row_bytes);
+    for (int i = row_bytes; i < pitch; ++i) {
+      if (row[i] != kSentinel) {
+        ADD_FAILURE() << "row " << y << ": byte " << i << " past the row's end was written";
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string FirstDifference(const Picture& actual, const Picture& expected) {
+  if (actual.width != expected.width || actual.height != expected.height) {
+    return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+           " instead of " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
+  }
+  for (int y = 0; y < actual.height; ++y) {
+    for (int x = 0; x < actual.width * 4; ++x) {
+      const int a = actual.bytes[static_cast<size_t>(y) * actual.pitch + x];
+      const int e = expected.bytes[static_cast<size_t>(y) * expected.pitch + x];
+      if (a != e) {
+        return "memory row " + std::to_string(y) + ", pixel " + std::to_string(x / 4) + ", byte " +
+               std::to_string(x % 4) + ": " + std::to_string(a) + " instead of " +
+               std::to_string(e);
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace glyphreel::cliptest

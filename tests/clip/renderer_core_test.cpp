@@ -1,0 +1,234 @@
+// The cell renderer on small fixtures, both ways of drawing: the blend, the colour attribute,
+// the glyph grid, the cell order, and randomised sheets held against the plain formula.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "clip/cell_renderer.h"
+#include "core_fixtures.h"
+
+namespace glyphreel::cliptest {
+namespace {
+
+uint32_t Grey(int v) { return static_cast<uint32_t>(v) * 0x010101u; }
+
+// A sheet of 1 x 1 glyphs: glyph g is the pixel in column g mod 16 of grid row g div 16, grid
+// rows counted from the top (so memory row 15 - g div 16).
+Picture OnePixelGlyphs(const std::function<Pixel(int glyph)>& glyph_pixel) {
+  return MakeSheet(16, 16, 4, [&](int x, int y) { return glyph_pixel((15 - y) * 16 + x); });
+}
+
+// Colour bytes that tell every sheet position apart, opaque.
+Pixel PositionPixel(int x, int y) {
+  return {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+          static_cast<uint8_t>((x >> 8) | (y >> 8) << 4), 255};
+}
+
+const std::vector<uint32_t> kWhiteOverBlack = [] {
+  std::vector<uint32_t> palette(16, 0);
+  for (int i = 8; i < 16; ++i) palette[i] = 0xFFFFFF;
+  for (int i = 1; i < 8; ++i) palette[i] = 0xFFFFFF;
+  return palette;
+}();
+
+class RendererTest : public ::testing::TestWithParam<Path> {};
+
+struct BlendCase {
+  int alpha, source, foreground, background, expected;
+};
+
+TEST_P(RendererTest, BlendsEachColourByteByTheSourceAlpha) {
+  const BlendCase cases[] = {
+      {0, 77, 200, 31, 31},      // alpha 0: the background, whatever the colour bytes hold
+      {0, 255, 255, 0, 0},       //
+      {255, 255, 173, 99, 173},  // alpha 255, white: the foreground exactly
+      {255, 0, 173, 99, 0},      // alpha 255, black: 0, the background plays no part
+      {255, 100, 200, 99, 78},   // (100 x 200) div 255
+      {128, 200, 100, 50, 63},   // 39 + 24
+      {128, 255, 255, 0, 128},   //
+      {128, 17, 0, 255, 127},    // no foreground: (127 x 255) div 255
+      {1, 255, 255, 255, 255},   // 1 + 254: each quotient truncated on its own
+      {254, 255, 255, 255, 255}, {77, 3, 5, 7, 4},  // 0 + (178 x 7) div 255
+  };
+  for (const BlendCase& c : cases) {
+    SCOPED_TRACE("alpha " + std::to_string(c.alpha) + ", source " + std::to_string(c.source) +
+                 ", foreground " + std::to_string(c.foreground) + ", background " +
+                 std::to_string(c.background));
+    const Picture sheet = OnePixelGlyphs([&](int glyph) {
+      const auto s = static_cast<uint8_t>(c.source);
+      return glyph == 1 ? Pixel{s, s, s, static_cast<uint8_t>(c.alpha)} : Pixel{0, 0, 0, 0};
+    });
+    std::vector<uint32_t> palette(16, 0x123456);
+    palette[1] = Grey(c.foreground);
+    palette[2] = Grey(c.background);
+    const Picture out = RenderWith(GetParam(), sheet, 1, 1, palette, MakeCells(1, 1, [](int, int) {
+                                     return std::pair{1, 1 | 2 << 3};
+                                   }));
+    const auto e = static_cast<uint8_t>(c.expected);
+    EXPECT_EQ(out.bytes, (std::vector<uint8_t>{e, e, e, 255}));
+  }
+}
+
+struct AttributeCase {
+  int attribute, foreground_entry, background_entry;
+};
+
+TEST_P(RendererTest, AttributePicksForegroundWithBrightBitAndBackgroundWithout) {
+  const AttributeCase cases[] = {
+      {0x47, 15, 0}, {0x7F, 15, 7}, {0x87, 7, 0}, {0x07, 7, 0}, {0x38, 0, 7},
+      {0x00, 0, 0},  {0xC0, 8, 0},  {0x29, 1, 5}, {0x78, 8, 7}, {0xFF, 15, 7},
+  };
+  // Every entry distinct, and the top byte set in most: it must play no part.
+  std::vector<uint32_t> palette;
+  for (uint32_t i = 0; i < 16; ++i) palette.push_back((i * 0x11u) << 24 | (0x102030u * (i + 1)));
+  // Glyph 1 shows the foreground exactly (white, opaque), glyph 2 the background (transparent).
+  const Picture sheet = OnePixelGlyphs([](int glyph) {
+    return glyph == 1 ? Pixel{255, 255, 255, 255} : Pixel{90, 90, 90, 0};
+  });
+  for (const AttributeCase& c : cases) {
+    SCOPED_TRACE("attribute " + std::to_string(c.attribute));
+    const Cells cells = MakeCells(2, 1, [&](int x, int) { return std::pair{x + 1, c.attribute}; });
+    const Picture out = RenderWith(GetParam(), sheet, 1, 1, palette, cells);
+    const uint32_t f = palette[c.foreground_entry];
+    const uint32_t b = palette[c.background_entry];
+    EXPECT_EQ(out.bytes, (std::vector<uint8_t>{
+                             static_cast<uint8_t>(f), static_cast<uint8_t>(f >> 8),
+                             static_cast<uint8_t>(f >> 16), 255, static_cast<uint8_t>(b),
+                             static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b >> 16), 255}));
+  }
+}
+
+struct GridCase {
+  int sheet_width, sheet_height, glyph_width, glyph_height, glyph;
+  int first_memory_row, first_byte;  // where the glyph's bottom-left pixel is in the sheet
+};
+
+TEST_P(RendererTest, ReadsEachGlyphFromItsBlockOfTheBottomLeftAnchoredGrid) {
+  const GridCase cases[] = {
+      {256, 256, 16, 16, 65, 176, 64},  // grid column 1, grid row 4
+      {40, 40, 2, 2, 16, 38, 128},      // 20 glyphs a grid row: 16 is still in grid row 0
+      {40, 40, 2, 2, 255, 14, 120},     // grid column 15, grid row 12
+      {128, 200, 8, 12, 0, 180, 0},     // 16 grid rows; the top 8 pixel rows are never read
+      {128, 200, 8, 12, 255, 0, 480},
+      {130, 30, 8, 1, 17, 28, 32},  // the 2 rightmost pixel columns are never read
+      {16, 16, 1, 1, 0, 15, 0},
+  };
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sheet_width) + "x" + std::to_string(c.sheet_height) +
+                 " sheet, glyph " + std::to_string(c.glyph));
+    const Picture sheet = MakeSheet(c.sheet_width, c.sheet_height, 12, PositionPixel);
+    const Cells cells = MakeCells(1, 1, [&](int, int) { return std::pair{c.glyph, 0x07}; });
+    const Picture out =
+        RenderWith(GetParam(), sheet, c.glyph_width, c.glyph_height, kWhiteOverBlack, cells);
+    const Picture expected = MakeSheet(c.glyph_width, c.glyph_height, 0, [&](int x, int y) {
+      return PositionPixel(c.first_byte / 4 + x, c.first_memory_row + y);
+    });
+    EXPECT_EQ(FirstDifference(out, expected), "");
+  }
+}
+
+TEST_P(RendererTest, TopRowOfThePictureShowsMovieRowZeroWithGlyphsUpright) {
+  // 2 x 2 glyphs on a 32 x 32 sheet; a 2 x 2 movie, cells column-major.
+  const Picture sheet = MakeSheet(32, 32, 0, PositionPixel);
+  const int glyph_at[2][2] = {{10, 20}, {30, 40}};  // [column][row]
+  const Cells cells = MakeCells(2, 2, [&](int x, int y) { return std::pair{glyph_at[x][y], 7}; });
+  ASSERT_EQ(cells.glyphs, (std::vector<uint8_t>{10, 20, 30, 40}));
+  const Picture out = RenderWith(GetParam(), sheet, 2, 2, kWhiteOverBlack, cells);
+
+  for (int column = 0; column < 2; ++column) {
+    for (int row = 0; row < 2; ++row) {
+      const int g = glyph_at[column][row];
+      SCOPED_TRACE("movie column " + std::to_string(column) + ", row " + std::to_string(row));
+      const int tile_memory_row = (1 - row) * 2;  // movie row 0 is the top, the last in memory
+      const int glyph_memory_row = (15 - g / 16) * 2;
+      for (int k = 0; k < 2; ++k) {
+        for (int l = 0; l < 2; ++l) {
+          const uint8_t* d = &out.bytes[static_cast<size_t>(tile_memory_row + k) * out.pitch +
+                                        (column * 2 + l) * 4];
+          const Pixel s = PositionPixel((g % 16) * 2 + l, glyph_memory_row + k);
+          EXPECT_EQ((std::vector<int>{d[0], d[1], d[2], d[3]}),
+                    (std::vector<int>{s.b, s.g, s.r, 255}));
+        }
+      }
+    }
+  }
+}
+
+TEST_P(RendererTest, RandomisedSheetsPalettesAndCellsMatchTheFormula) {
+  std::mt19937 random(20261222);
+  const int widths[] = {16, 17, 31, 40, 48, 100, 128, 130, 160, 255, 256, 300};
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 48; ++round) {
+    const int width = widths[round % 12];
+    const int height = 16 + below(250);
+    const int glyph_width = width / 16;
+    const int glyph_height = height / 16;
+    const Picture sheet = MakeSheet(width, height, below(9), [&](int, int) {
+      const int kind = below(3);
+      const auto alpha = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : below(256));
+      return Pixel{static_cast<uint8_t>(below(256)), static_cast<uint8_t>(below(256)),
+                   static_cast<uint8_t>(below(256)), alpha};
+    });
+    std::vector<uint32_t> palette;
+    for (int i = 0; i < 16; ++i) palette.push_back(static_cast<uint32_t>(random()));
+    const Cells cells = MakeCells(1 + below(12), 1 + below(9), [&](int, int) {
+      return std::pair{below(256), below(256)};
+    });
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(width) + "x" +
+                 std::to_string(height) + " sheet, " + std::to_string(cells.columns) + "x" +
+                 std::to_string(cells.rows) + " cells");
+    const Picture out =
+        RenderWith(GetParam(), sheet, glyph_width, glyph_height, palette, cells, below(9));
+    EXPECT_EQ(
+        FirstDifference(out, ReferenceDrawing(sheet, glyph_width, glyph_height, palette, cells)),
+        "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, RendererTest, ::testing::Values(Path::kTiles, Path::kDirect),
+                         [](const auto& info) { return PathName(info.param); });
+
+struct TileMemoryCase {
+  const char* name;
+  int glyph_width, glyph_height;
+  std::vector<std::pair<int, int>> cells;  // glyph, attribute
+  size_t expected_tiles;
+};
+
+TEST(TermTilesTest, PreparesOneTileForEachForegroundAndBackgroundPairThatOccurs) {
+  std::vector<std::pair<int, int>> every_pair;
+  for (int g = 0; g < 256; ++g) {
+    for (int a = 0; a < 128; ++a) every_pair.emplace_back(g, a);
+  }
+  const TileMemoryCase cases[] = {
+      {"one cell", 1, 1, {{65, 0x47}}, 2},
+      {"bit 7 changes nothing", 2, 3, {{1, 0x07}, {1, 0x87}}, 2},
+      {"same glyph, other foreground", 1, 1, {{1, 0x07}, {1, 0x47}}, 3},
+      {"every pair", 8, 12, every_pair, 256 * (16 + 8)},
+  };
+  for (const TileMemoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture sheet = MakeSheet(16 * c.glyph_width, 16 * c.glyph_height, 0, PositionPixel);
+    const Cells cells = MakeCells(static_cast<int>(c.cells.size()), 1,
+                                  [&](int x, int) { return c.cells[static_cast<size_t>(x)]; });
+    const GlyphSheet glyph_sheet(
+        SheetView{sheet.bytes.data(), sheet.pitch, sheet.width * 4, sheet.height}, c.glyph_width,
+        c.glyph_height);
+    TermTiles tiles;
+    ASSERT_TRUE(tiles.Prepare(glyph_sheet, kWhiteOverBlack.data(), cells.glyphs.data(),
+                              cells.attributes.data(), cells.glyphs.size()));
+    const size_t index_bytes = 256 * 24 * sizeof(uint32_t);
+    EXPECT_EQ(tiles.memory_bytes(),
+              index_bytes + c.expected_tiles * c.glyph_width * c.glyph_height * 4);
+
+    // One byte short of what they need, the tiles are not made at all.
+    const size_t needed = c.expected_tiles * c.glyph_width * c.glyph_height * 4;
+    EXPECT_FALSE(tiles.Prepare(glyph_sheet, kWhiteOverBlack.data(), cells.glyphs.data(),
+                               cells.attributes.data(), cells.glyphs.size(), needed - 1));
+    EXPECT_FALSE(tiles.prepared());
+    EXPECT_EQ(tiles.memory_bytes(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace glyphreel::cliptest
