@@ -1,0 +1,224 @@
+#include "arguments.h"
+
+#include <cctype>
+#include <functional>
+#include <limits>
+
+#include "usage_error.h"
+
+namespace glyphreel::cli {
+namespace {
+
+// Walks the words of one subcommand: options (--name VALUE, --name=VALUE, -o VALUE) and
+// positional words; "--" ends the options.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
+
+  // Takes the next word into `word`; `name` is set for an option (with its dashes) and left
+  // empty for a positional word. Returns false when no words are left.
+  bool Next(std::string& word, std::string& name) {
+    name.clear();
+    pending_value_.reset();
+    while (next_ < args_.size()) {
+      word = args_[next_++];
+      if (options_ended_ || word.size() < 2 || word[0] != '-') return true;
+      if (word == "--") {
+        options_ended_ = true;
+        continue;
+      }
+      const size_t equals = word.find('=');
+      if (word.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+        pending_value_ = word.substr(equals + 1);
+        word.resize(equals);
+      }
+      name = word;
+      return true;
+    }
+    return false;
+  }
+
+  std::string Value(const std::string& option) {
+    if (pending_value_) {
+      std::string value = *pending_value_;
+      pending_value_.reset();
+      return value;
+    }
+    if (next_ >= args_.size()) throw UsageError(option + " needs a value");
+    return args_[next_++];
+  }
+
+  // An option that takes no value must not have been written as --name=VALUE.
+  bool Flag(const std::string& option) const {
+    if (pending_value_) throw UsageError(option + " takes no value");
+    return true;
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t next_ = 0;
+  bool options_ended_ = false;
+  std::optional<std::string> pending_value_;
+};
+
+// Sorts the words into positional ones and options, which `option` takes (answering false for
+// one it doesn't know). Returns false when --help was asked for.
+bool ReadWords(const std::vector<std::string>& args, std::vector<std::string>& positional,
+               const std::function<bool(const std::string&, ArgumentReader&)>& option) {
+  ArgumentReader reader(args);
+  std::string word, name;
+  while (reader.Next(word, name)) {
+    if (name.empty()) {
+      positional.push_back(word);
+    } else if (name == "-h" || name == "--help") {
+      return false;
+    } else if (!option(name, reader)) {
+      throw UsageError("unknown option " + name);
+    }
+  }
+  return true;
+}
+
+int64_t ParseNumber(const std::string& what, const std::string& text, int64_t low, int64_t high) {
+  if (text.empty() || text.size() > 18) throw UsageError(what + ": '" + text + "' is not a number");
+  int64_t value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) {
+      throw UsageError(what + ": '" + text + "' is not a whole number");
+    }
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) {
+    throw UsageError(what + ": " + text + " is outside " + std::to_string(low) + " to " +
+                     std::to_string(high));
+  }
+  return value;
+}
+
+constexpr int64_t kMaxFrame = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
+int ParseCount(const std::string& option, const std::string& text, int low, int high) {
+  return static_cast<int>(ParseNumber(option, text, low, high));
+}
+
+FrameSpan ParseFrameSpan(const std::string& text) {
+  const std::string what = "--frames";
+  const size_t dash = text.find('-');
+  FrameSpan span;
+  if (dash == std::string::npos) {
+    span.first = ParseNumber(what, text, 0, kMaxFrame);
+    span.last = span.first;
+    return span;
+  }
+  span.first = ParseNumber(what, text.substr(0, dash), 0, kMaxFrame);
+  const std::string last = text.substr(dash + 1);
+  if (!last.empty()) {
+    span.last = ParseNumber(what, last, 0, kMaxFrame);
+    if (*span.last < span.first) {
+      throw UsageError("--frames " + text + ": the last frame comes before the first");
+    }
+  }
+  return span;
+}
+
+CellRect ParseCellRect(const std::string& text) {
+  int64_t parts[4];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = text.find(',', start);
+    if ((i < 3) != (comma != std::string::npos)) {
+      throw UsageError("--crop wants X,Y,W,H in cells, e.g. --crop 0,0,40,12 (got '" + text + "')");
+    }
+    const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
+    parts[i] = ParseNumber("--crop", part, i < 2 ? 0 : 1, kMaxFrame);
+    start = comma + 1;
+  }
+  return {static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]),
+          static_cast<int>(parts[3])};
+}
+
+std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args) {
+  RenderOptions options;
+  std::vector<std::string> positional;
+  const bool run =
+      ReadWords(args, positional, [&](const std::string& name, ArgumentReader& reader) {
+        if (name == "--dfdir") {
+          options.dfdir = reader.Value(name);
+        } else if (name == "--tileset") {
+          options.tileset = reader.Value(name);
+        } else if (name == "--colors") {
+          options.colors = reader.Value(name);
+        } else if (name == "--frames") {
+          options.frames = ParseFrameSpan(reader.Value(name));
+        } else if (name == "--skip") {
+          options.skip = ParseCount(name, reader.Value(name), 0, 1000000);
+        } else if (name == "--crop") {
+          options.crop = ParseCellRect(reader.Value(name));
+        } else if (name == "--scale") {
+          options.scale = ParseCount(name, reader.Value(name), 1, kMaxScale);
+        } else if (name == "-o" || name == "--output") {
+          options.output = reader.Value(name);
+        } else if (name == "--framemd5") {
+          options.framemd5 = reader.Flag(name);
+        } else if (name == "--print-ffmpeg-args") {
+          options.print_ffmpeg_args = reader.Flag(name);
+        } else if (name == "--threads") {
+          options.threads = ParseCount(name, reader.Value(name), 1, kMaxThreads);
+        } else if (name == "-q" || name == "--quiet") {
+          options.quiet = reader.Flag(name);
+        } else if (name == "--plugin") {
+          options.plugin = reader.Value(name);
+        } else if (name == "--ffmpeg") {
+          options.ffmpeg = reader.Value(name);
+        } else {
+          return false;
+        }
+        return true;
+      });
+  if (!run) return std::nullopt;
+  if (positional.size() != 1) {
+    throw UsageError(positional.empty() ? "render needs a movie file"
+                                        : "render takes one movie file, got " +
+                                              std::to_string(positional.size()) + " words");
+  }
+  options.movie = positional[0];
+  if (options.framemd5 && options.output) {
+    throw UsageError("--framemd5 prints digests instead of writing -o; give one of them");
+  }
+  if (options.framemd5 && (options.crop || options.scale != 1)) {
+    throw UsageError("--framemd5 digests the plug-in's own frames; leave out --crop and --scale");
+  }
+  if (!options.framemd5 && !options.print_ffmpeg_args && !options.output) {
+    throw UsageError("render needs -o OUT (or --framemd5)");
+  }
+  return options;
+}
+
+std::optional<InfoOptions> ParseInfoArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  if (!ReadWords(args, positional, [](const std::string&, ArgumentReader&) { return false; })) {
+    return std::nullopt;
+  }
+  if (positional.size() != 1) throw UsageError("info takes one movie file");
+  return InfoOptions{positional[0]};
+}
+
+std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args) {
+  UnwrapOptions options;
+  std::vector<std::string> positional;
+  const bool run =
+      ReadWords(args, positional, [&](const std::string& name, ArgumentReader& reader) {
+        if (name != "-q" && name != "--quiet") return false;
+        options.quiet = reader.Flag(name);
+        return true;
+      });
+  if (!run) return std::nullopt;
+  if (positional.size() != 2) throw UsageError("unwrap takes an input file and an output file");
+  options.input = positional[0];
+  options.output = positional[1];
+  return options;
+}
+
+}  // namespace glyphreel::cli

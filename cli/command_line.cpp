@@ -1,0 +1,120 @@
+#include "command_line.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+
+#include "arguments.h"
+#include "host/avisynth.h"
+#include "movie_info.h"
+#include "ordered_pipeline.h"
+#include "platform.h"
+#include "refusal.h"
+#include "render_command.h"
+#include "unwrap.h"
+#include "usage_error.h"
+
+namespace glyphreel::cli {
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+void Print(std::FILE* out, const std::string& text) { std::fputs(text.c_str(), out); }
+
+// The plug-in's messages already say who speaks ("Glyphreel: ..."); ours get our prefix.
+void ReportError(const std::string& message) {
+  if (message.rfind("Glyphreel", 0) == 0) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  } else {
+    std::fprintf(stderr, "glyphreel: %s\n", message.c_str());
+  }
+}
+
+int RunInfo(const std::vector<std::string>& args) {
+  const auto options = ParseInfoArguments(args);
+  if (!options) {
+    Print(stdout, kInfoHelp);
+    return 0;
+  }
+  const MovieSummary summary = SummarizeMovieFile(options->movie);
+  Print(stdout, FormatMovieSummary(options->movie, summary));
+  if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
+  return 0;
+}
+
+int RunRenderCommand(const std::vector<std::string>& args) {
+  const auto options = ParseRenderArguments(args);
+  if (!options) {
+    Print(stdout, kRenderHelp);
+    return 0;
+  }
+  RunRender(*options);
+  return 0;
+}
+
+int RunUnwrap(const std::vector<std::string>& args) {
+  const auto options = ParseUnwrapArguments(args);
+  if (!options) {
+    Print(stdout, kUnwrapHelp);
+    return 0;
+  }
+  const UnwrapResult result =
+      UnwrapMovie(options->input, options->output, [] { return platform::StopSignal() != 0; });
+  if (!options->quiet) {
+    std::printf("unwrapped '%s' (%" PRIu64 " bytes) into '%s' (%" PRIu64 " bytes)\n",
+                options->input.c_str(), result.input_bytes, options->output.c_str(),
+                result.output_bytes);
+    if (result.ignored_trailing_bytes > 0) {
+      std::printf("%" PRIu64 " bytes after the compressed data were left out\n",
+                  result.ignored_trailing_bytes);
+    }
+  }
+  return 0;
+}
+
+int Dispatch(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    Print(stderr, kMainHelp);
+    return kUsage;
+  }
+  const std::string& command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "-h" || command == "--help" || command == "help") {
+    Print(stdout, kMainHelp);
+    return 0;
+  }
+  if (command == "info") return RunInfo(rest);
+  if (command == "render") return RunRenderCommand(rest);
+  if (command == "unwrap") return RunUnwrap(rest);
+  throw UsageError("unknown command '" + command + "' (info, render or unwrap)");
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args) {
+  const std::string command = args.empty() ? std::string() : args[0];
+  try {
+    return Dispatch(args);
+  } catch (const UsageError& error) {
+    ReportError(error.what());
+    std::fprintf(stderr, "Try 'glyphreel %s--help'.\n",
+                 command == "info" || command == "render" || command == "unwrap"
+                     ? (command + " ").c_str()
+                     : "");
+    return kUsage;
+  } catch (const Interrupted&) {
+    std::fprintf(stderr, "glyphreel: interrupted\n");
+    return platform::ExitStatusForSignal(platform::StopSignal() ? platform::StopSignal() : 2);
+  } catch (const AvisynthError& error) {
+    ReportError(error.msg);
+  } catch (const std::bad_alloc&) {
+    ReportError("out of memory");
+  } catch (const std::exception& error) {
+    // Refusal, PluginError, CommandError and the rest.
+    ReportError(error.what());
+  }
+  return kFailure;
+}
+
+}  // namespace glyphreel::cli

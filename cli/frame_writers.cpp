@@ -1,0 +1,193 @@
+#include "frame_writers.h"
+
+#include <cinttypes>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "md5.h"
+#include "ordered_pipeline.h"
+#include "platform.h"
+#include "png_encoder.h"
+#include "progress_bar.h"
+#include "usage_error.h"
+
+namespace glyphreel::cli {
+namespace {
+
+bool StopRequested() { return platform::StopSignal() != 0; }
+
+// Draws every planned frame on the worker threads, `finish` turning the picture into what the
+// writer wants, and hands the results to `write` in order.
+void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
+         const std::function<void(PipelineJob&)>& finish,
+         const std::function<void(int64_t frame, const PipelineJob&)>& write) {
+  ProgressBar progress(label, static_cast<int64_t>(plan.frames.size()), plan.progress);
+  const size_t frame_bytes = plan.geometry.OutputBytes();
+  RunOrderedPipeline(
+      static_cast<int64_t>(plan.frames.size()), plan.threads,
+      [&](PipelineJob& job) {
+        job.data.resize(frame_bytes);
+        draw(plan.frames[static_cast<size_t>(job.job)], job.data.data());
+        if (finish) finish(job);
+      },
+      [&](const PipelineJob& job) {
+        write(plan.frames[static_cast<size_t>(job.job)], job);
+        progress.Update(job.job + 1);
+      },
+      StopRequested);
+  progress.Finish();
+}
+
+void WriteOrFail(std::FILE* out, const void* data, size_t size, const char* what) {
+  if (size > 0 && std::fwrite(data, 1, size, out) != size) {
+    throw CommandError(std::string("cannot write ") + what +
+                       " (was the reading end of the pipe closed?)");
+  }
+}
+
+// Removes a file when a run fails or is interrupted, unless told that it is complete.
+class RemoveUnlessKept {
+ public:
+  explicit RemoveUnlessKept(std::string path) : path_(std::move(path)) {}
+  ~RemoveUnlessKept() {
+    if (!kept_) std::remove(path_.c_str());
+  }
+  void Keep() { kept_ = true; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+// Feeds the frames of one run to one ffmpeg, and reports ffmpeg's own failure with its words.
+void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const char* label,
+                      const std::vector<std::string>& command) {
+  std::unique_ptr<platform::ChildProcess> ffmpeg;
+  try {
+    ffmpeg = platform::ChildProcess::Start(command);
+  } catch (const platform::ProgramNotFound&) {
+    throw CommandError("'" + command[0] +
+                       "' was not found: video output needs ffmpeg on PATH (Debian: apt-get "
+                       "install ffmpeg), or --ffmpeg PROGRAM; PNG frames (-o frames/%05d.png) "
+                       "and raw frames (-o -) need no ffmpeg");
+  } catch (const std::runtime_error& error) {
+    throw CommandError(error.what());
+  }
+  const auto failure = [&](const std::string& what) {
+    const platform::ExitStatus status = ffmpeg->Wait();
+    std::string message = what + " (ffmpeg " + status.Describe() + ")";
+    const std::string tail = ffmpeg->ErrorTail();
+    if (!tail.empty()) message += ":\n" + tail;
+    return CommandError(message);
+  };
+  try {
+    Run(plan, draw, label, nullptr, [&](int64_t, const PipelineJob& job) {
+      if (!ffmpeg->Write(job.data.data(), job.data.size())) {
+        if (StopRequested()) throw Interrupted();
+        throw failure("ffmpeg stopped reading frames");
+      }
+    });
+  } catch (const Interrupted&) {
+    ffmpeg->Terminate();
+    ffmpeg->Wait();
+    throw;
+  }
+  ffmpeg->CloseInput();
+  if (!ffmpeg->Wait().Success()) {
+    if (StopRequested()) throw Interrupted();
+    throw failure("ffmpeg failed");
+  }
+}
+
+void MoveIntoPlace(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) throw CommandError("cannot rename '" + from + "' to '" + to + "': " + error.message());
+}
+
+}  // namespace
+
+void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
+                      const FramePattern& pattern) {
+  std::vector<std::string> written;
+  const int width = plan.geometry.OutputWidth();
+  const int height = plan.geometry.OutputHeight();
+  try {
+    Run(
+        plan, draw, "png",
+        [&](PipelineJob& job) {
+          SwapRedAndBlue(job.data.data(), job.data.size() / 4);
+          job.data = EncodePng(job.data.data(), width, height);
+        },
+        [&](int64_t frame, const PipelineJob& job) {
+          const std::string name = pattern.FileName(frame);
+          std::FILE* file = std::fopen(name.c_str(), "wb");
+          if (!file) throw CommandError("cannot write '" + name + "'");
+          written.push_back(name);
+          const bool complete =
+              std::fwrite(job.data.data(), 1, job.data.size(), file) == job.data.size();
+          if (std::fclose(file) != 0 || !complete) {
+            throw CommandError("cannot write '" + name + "' (is the disk full?)");
+          }
+        });
+  } catch (...) {
+    for (const std::string& name : written) std::remove(name.c_str());
+    throw;
+  }
+}
+
+void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE* out) {
+  Run(plan, draw, "raw", nullptr, [&](int64_t, const PipelineJob& job) {
+    WriteOrFail(out, job.data.data(), job.data.size(), "the frames to standard output");
+  });
+  if (std::fflush(out) != 0) throw CommandError("cannot write the frames to standard output");
+}
+
+void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, VideoContainer container,
+                const std::string& path, const std::string& ffmpeg) {
+  if (plan.frames.empty()) throw CommandError("no frames to encode");
+  // ffmpeg writes beside the target and the result takes the target's name only when complete,
+  // so a failed run neither leaves half a video nor destroys an earlier one.
+  RemoveUnlessKept partial(path + ".partial");
+  const RawVideoFormat format = plan.Format();
+  if (container == VideoContainer::kGif) {
+    RemoveUnlessKept palette(path + ".palette.png");
+    EncodeWithFfmpeg(plan, draw, "colours", GifPaletteCommand(ffmpeg, format, palette.path()));
+    EncodeWithFfmpeg(plan, draw, "gif",
+                     GifEncodeCommand(ffmpeg, format, palette.path(), partial.path()));
+  } else {
+    EncodeWithFfmpeg(plan, draw, "encode",
+                     EncodeCommand(ffmpeg, container, format, partial.path()));
+  }
+  MoveIntoPlace(partial.path(), path);
+  partial.Keep();
+}
+
+std::string FrameMd5Header(const ClipProperties& p) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "width %d\nheight %d\nfps %u/%u\nframes %d\npixel_type 0x%08x\naudio_rate %d\n"
+                "audio_samples %" PRId64 "\nchannels %d\nsample_type %d\n",
+                p.width, p.height, p.fps_numerator, p.fps_denominator, p.num_frames,
+                static_cast<unsigned>(p.pixel_type), p.audio_samples_per_second,
+                p.num_audio_samples, p.nchannels, p.sample_type);
+  return text;
+}
+
+void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
+                   const ClipProperties& properties, std::FILE* out) {
+  const std::string header = FrameMd5Header(properties);
+  WriteOrFail(out, header.data(), header.size(), "the digests");
+  Run(
+      plan, draw, "md5",
+      [](PipelineJob& job) { job.text = Md5Hex(job.data.data(), job.data.size()); },
+      [&](int64_t frame, const PipelineJob& job) {
+        const std::string line = "frame " + std::to_string(frame) + " " + job.text + "\n";
+        WriteOrFail(out, line.data(), line.size(), "the digests");
+      });
+  if (std::fflush(out) != 0) throw CommandError("cannot write the digests");
+}
+
+}  // namespace glyphreel::cli

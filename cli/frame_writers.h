@@ -1,0 +1,64 @@
+#pragma once
+// The writers behind -o and --framemd5. Each draws the chosen frames through the ordered
+// pipeline and writes them in order; a failed or interrupted run removes what it wrote.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ffmpeg_command.h"
+#include "frame_layout.h"
+#include "output_target.h"
+
+namespace glyphreel::cli {
+
+// Draws clip frame `frame` into `out` (geometry.OutputBytes() bytes, top row first). Called on
+// several threads at once.
+using DrawFunction = std::function<void(int64_t frame, uint8_t* out)>;
+
+struct RenderPlan {
+  std::vector<int64_t> frames;  // the clip's frame numbers, in output order
+  FrameGeometry geometry;
+  unsigned fps_numerator = 100;  // of the output, --skip included
+  unsigned fps_denominator = 1;
+  int threads = 1;
+  bool progress = false;  // draw a progress bar on standard error
+
+  RawVideoFormat Format() const {
+    return {geometry.OutputWidth(), geometry.OutputHeight(), fps_numerator, fps_denominator};
+  }
+};
+
+// The clip properties --framemd5 reports.
+struct ClipProperties {
+  int width = 0;
+  int height = 0;
+  unsigned fps_numerator = 0;
+  unsigned fps_denominator = 1;
+  int num_frames = 0;
+  int pixel_type = 0;
+  int audio_samples_per_second = 0;
+  int64_t num_audio_samples = 0;
+  int nchannels = 0;
+  int sample_type = 0;
+};
+
+// One PNG per frame, named by `pattern` with the clip's frame number.
+void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
+                      const FramePattern& pattern);
+
+// Raw BGRA frames, rows top first, on `out` (standard output).
+void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE* out);
+
+// A video encoded by `ffmpeg` (a program name looked up on PATH, or a path). The file appears
+// under `path` only when encoding succeeded.
+void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, VideoContainer container,
+                const std::string& path, const std::string& ffmpeg);
+
+// The property lines, then "frame K MD5" for every planned frame.
+void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
+                   const ClipProperties& properties, std::FILE* out);
+std::string FrameMd5Header(const ClipProperties& properties);
+
+}  // namespace glyphreel::cli

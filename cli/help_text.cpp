@@ -1,0 +1,81 @@
+// What --help prints for each command.
+#include "arguments.h"
+
+namespace glyphreel::cli {
+
+const char kMainHelp[] =
+    R"(usage: glyphreel COMMAND [OPTIONS]
+
+Turns Dwarf Fortress movies (.cmv, .ccmv) into pictures and videos with the Glyphreel plug-in.
+
+commands:
+  info MOVIE            what the movie holds: kind, grid, frames, frame rate, duration
+  render MOVIE -o OUT   draws its frames into PNG files, raw frames or a video
+  unwrap IN OUT         turns a zlib-wrapped movie into the plain movie inside it
+
+"glyphreel COMMAND --help" tells more about each.
+)";
+
+const char kInfoHelp[] =
+    R"(usage: glyphreel info MOVIE
+
+Prints what MOVIE holds: its kind (CMV and its version, or CCMV), its grid of cells, its frames,
+its delay and frame rate, its duration, its sound count (CMV version 10001) and the memory a clip
+of it holds. A movie the plug-in refuses is refused with the plug-in's own message.
+)";
+
+const char kRenderHelp[] =
+    R"(usage: glyphreel render MOVIE [OPTIONS] -o OUT
+       glyphreel render MOVIE [OPTIONS] --framemd5
+       glyphreel render MOVIE [OPTIONS] --print-ffmpeg-args
+
+Draws the movie's frames with the Glyphreel plug-in and writes them out.
+
+The look (the plug-in's own arguments):
+  --dfdir DIR         the game folder: data/init/init.txt names the font (FULLFONT, in
+                      data/art/) and data/init/colors.txt gives the colours
+  --tileset IMG       a 16x16 sheet of glyphs in code page 437 order (PNG or BMP; magenta or
+                      transparent where the background shows) instead of the game's font;
+                      no game folder needed
+  --colors FILE       a palette file in the form of the game's colors.txt
+
+Which frames, and how:
+  --frames A-B        frames A to B, counted from 0; also A- (to the end) and A; default all
+  --skip N            keep one frame in N+1, each shown N+1 times as long
+  --crop X,Y,W,H      keep W columns and H rows of cells from column X, row Y
+  --scale N           enlarge N times (1 to 16) by repeating pixels
+
+Output:
+  -o frames/%05d.png  one PNG per frame, numbered with the frame's number (%d, %5d or %05d;
+                      %% for a percent sign)
+  -o -                raw BGRA frames on standard output, rows top first
+  -o NAME.mp4         a video encoded by ffmpeg; also .mkv, .webm and .gif
+  --framemd5          print the clip's properties and an MD5 of every frame instead
+  --print-ffmpeg-args print the ffmpeg input options that describe -o - and stop
+
+Running:
+  --threads N         draw frames ahead on N threads (default: one per core)
+  -q, --quiet         no progress bar (there is none unless standard error is a terminal)
+  --plugin PATH       the plug-in to load (default: glyphreel.so beside this program)
+  --ffmpeg PROGRAM    the ffmpeg to run (default: ffmpeg on PATH)
+
+Examples:
+  glyphreel render fort.cmv --dfdir ~/df -o fort.mp4
+  glyphreel render fort.ccmv --tileset font.png --colors colors.txt --skip 1 --scale 2 -o fort.gif
+  glyphreel render fort.cmv --dfdir ~/df -o - | ffmpeg $(glyphreel render fort.cmv --dfdir ~/df
+      --print-ffmpeg-args) -c:v libx264rgb fort.mkv
+)";
+
+const char kUnwrapHelp[] =
+    R"(usage: glyphreel unwrap IN OUT
+
+Some tools save a movie wrapped whole in one zlib stream: such a file begins with the bytes
+0x78 0x9C, and the plug-in refuses it ("Glyphreel: CCMVs from the Reelcutter are currently
+unsupported!"). unwrap inflates IN into OUT, the plain movie inside it, which the plug-in reads.
+Anything else is refused, and so is a result of 2 GiB or more (the plug-in reads no larger
+movie). OUT is removed again when unwrapping fails.
+
+  -q, --quiet         print nothing when it worked
+)";
+
+}  // namespace glyphreel::cli

@@ -1,0 +1,36 @@
+#pragma once
+// `glyphreel info`: what a movie file holds, read with the plug-in's own movie code so that a
+// movie the plug-in refuses is refused here with the same words.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "movie/movie_header.h"
+
+namespace glyphreel::cli {
+
+struct MovieSummary {
+  MovieKind kind = MovieKind::kCcmv;
+  uint32_t version = 0;  // CMV only
+  int32_t columns = 0;
+  int32_t rows = 0;
+  int32_t frames = 0;
+  int32_t delay = 0;  // as stored; 0 for a CCMV
+  uint32_t sound_count = 0;
+  // The clip's frame rate, as the plug-in sets it: 100 / delay, or 100 / 1 for a delay of 0 or
+  // below and for every CCMV.
+  unsigned fps_numerator = 100;
+  unsigned fps_denominator = 1;
+};
+
+// Decodes the whole movie (which is how its frames are counted). Throws glyphreel::Refusal with
+// the plug-in's message for a movie the plug-in would refuse.
+MovieSummary SummarizeMovie(const uint8_t* data, size_t size);
+
+// Reads the file as the plug-in does (the same extension rule and refusals) and summarizes it.
+MovieSummary SummarizeMovieFile(const std::string& path);
+
+// The report `info` prints, one "name  value" line each.
+std::string FormatMovieSummary(const std::string& path, const MovieSummary& summary);
+
+}  // namespace glyphreel::cli

@@ -1,0 +1,216 @@
+#include "render_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+#include <thread>
+
+#include "ffmpeg_command.h"
+#include "frame_writers.h"
+#include "minihost/plugin_loader.h"
+#include "minihost/script_environment.h"
+#include "platform.h"
+#include "usage_error.h"
+
+namespace glyphreel::cli {
+namespace {
+
+#if defined(_WIN32)
+constexpr char kPluginFileName[] = "glyphreel.dll";
+#else
+constexpr char kPluginFileName[] = "glyphreel.so";
+#endif
+
+// What the plug-in takes when the script gives no DFdir.
+constexpr char kDefaultGameFolder[] = "C:/Dwarf Fortress/";
+
+bool IsFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// Every kind of movie keeps its columns and rows in the words at offsets 4 and 8.
+void ReadGrid(const std::string& path, int& columns, int& rows) {
+  uint8_t header[12] = {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const size_t got = file ? std::fread(header, 1, sizeof header, file) : 0;
+  if (file) std::fclose(file);
+  if (got < sizeof header) throw CommandError("cannot read the header of '" + path + "'");
+  const auto word = [&](int offset) {
+    return static_cast<int32_t>(uint32_t{header[offset]} | uint32_t{header[offset + 1]} << 8 |
+                                uint32_t{header[offset + 2]} << 16 |
+                                uint32_t{header[offset + 3]} << 24);
+  };
+  columns = word(4);
+  rows = word(8);
+}
+
+std::vector<int64_t> ChooseFrames(const RenderOptions& options, int frame_count) {
+  std::vector<int64_t> frames;
+  int64_t first = 0;
+  int64_t last = int64_t{frame_count} - 1;
+  if (options.frames) {
+    first = options.frames->first;
+    if (options.frames->last) last = *options.frames->last;
+    if (first >= frame_count || last >= frame_count) {
+      throw UsageError("--frames: the movie has " + std::to_string(frame_count) +
+                       " frames, numbered 0 to " + std::to_string(int64_t{frame_count} - 1));
+    }
+  }
+  for (int64_t frame = first; frame <= last; frame += int64_t{options.skip} + 1) {
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+// Keeping one frame in skip + 1 shows each kept frame skip + 1 times as long.
+void OutputRate(const VideoInfo& vi, int skip, unsigned& numerator, unsigned& denominator) {
+  uint64_t num = vi.fps_numerator;
+  uint64_t den = uint64_t{vi.fps_denominator} * (uint64_t{static_cast<unsigned>(skip)} + 1);
+  const uint64_t divisor = std::gcd(num, den);
+  if (divisor > 1) {
+    num /= divisor;
+    den /= divisor;
+  }
+  if (num == 0 || den > UINT32_MAX) throw UsageError("--skip: the frame rate would be too low");
+  numerator = static_cast<unsigned>(num);
+  denominator = static_cast<unsigned>(den);
+}
+
+// The plug-in's defaults name a Windows game folder; say what to give instead.
+std::string Hint(const RenderOptions& options, const std::string& message) {
+  if (options.dfdir) return std::string();
+  if (!options.tileset && message == "Glyphreel: Invalid 'DFdir'!") {
+    return "\nglyphreel: give the game folder with --dfdir DIR, or a tileset image with "
+           "--tileset IMG and a palette with --colors FILE";
+  }
+  if (!options.colors && message.rfind("Glyphreel: Couldn't open color file", 0) == 0) {
+    return "\nglyphreel: give a palette with --colors FILE, or the game folder with --dfdir DIR";
+  }
+  return std::string();
+}
+
+// The clip as a script line would make it: Glyphreel(movie, DFdir=..., colors=...), or, with a
+// tileset image, Glyphreel(movie, dfdir, ImageSource(image, end=0, pixel_type="RGB32"),
+// colors=...). The image is given as a clip because a real host takes a tileset clip only
+// positionally; the plug-in then needs no game folder for it.
+PClip MakeClip(minihost::ScriptEnvironment& env, const RenderOptions& options) {
+  using Argument = minihost::ScriptEnvironment::Argument;
+  std::vector<Argument> args = {Argument(options.movie.c_str())};
+  AVSValue tileset;
+  if (options.tileset) {
+    try {
+      tileset = env.Call("ImageSource", {Argument(options.tileset->c_str()), Argument("end", 0),
+                                         Argument("pixel_type", "RGB32")});
+    } catch (const AvisynthError& error) {
+      throw CommandError("cannot load the tileset '" + *options.tileset + "':\n" + error.msg);
+    }
+    args.emplace_back(options.dfdir ? options.dfdir->c_str() : kDefaultGameFolder);
+    args.emplace_back(tileset);
+  } else if (options.dfdir) {
+    args.emplace_back("DFdir", options.dfdir->c_str());
+  }
+  if (options.colors) args.emplace_back("colors", options.colors->c_str());
+  try {
+    return env.Call("Glyphreel", args).AsClip();
+  } catch (const AvisynthError& error) {
+    throw PluginError(error.msg + Hint(options, error.msg));
+  }
+}
+
+ClipProperties PropertiesOf(const VideoInfo& vi) {
+  ClipProperties p;
+  p.width = vi.width;
+  p.height = vi.height;
+  p.fps_numerator = vi.fps_numerator;
+  p.fps_denominator = vi.fps_denominator;
+  p.num_frames = vi.num_frames;
+  p.pixel_type = vi.pixel_type;
+  p.audio_samples_per_second = vi.audio_samples_per_second;
+  p.num_audio_samples = vi.num_audio_samples;
+  p.nchannels = vi.nchannels;
+  p.sample_type = vi.sample_type;
+  return p;
+}
+
+void WarnAboutSlowGif(const RenderPlan& plan) {
+  // GIF delays are whole hundredths of a second, and players stretch delays below 2.
+  if (uint64_t{plan.fps_denominator} * 100 < uint64_t{plan.fps_numerator} * 2) {
+    std::fprintf(stderr,
+                 "glyphreel: warning: %u/%u fps is faster than GIF players show (at most 50 "
+                 "fps); --skip 1 keeps every second frame at half the rate\n",
+                 plan.fps_numerator, plan.fps_denominator);
+  }
+}
+
+void Render(const RenderOptions& options, const OutputTarget* target) {
+  minihost::ScriptEnvironment env;
+  const std::string plugin = options.plugin ? *options.plugin : FindPlugin();
+  minihost::LoadPlugin(env, plugin);
+  // The clip's code lives in the plug-in: the clip goes before the environment closes it.
+  PClip clip = MakeClip(env, options);
+  const VideoInfo& vi = clip->GetVideoInfo();
+
+  int columns = 0, rows = 0;
+  ReadGrid(options.movie, columns, rows);
+  RenderPlan plan;
+  plan.geometry =
+      MakeFrameGeometry(vi.width, vi.height, columns, rows, options.crop, options.scale);
+  OutputRate(vi, options.skip, plan.fps_numerator, plan.fps_denominator);
+  if (options.print_ffmpeg_args) {
+    std::printf("%s\n", JoinArguments(RawInputArguments(plan.Format())).c_str());
+    if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
+    return;
+  }
+  plan.frames = ChooseFrames(options, vi.num_frames);
+  plan.threads =
+      options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  plan.progress = !options.quiet && platform::IsTerminal(stderr);
+
+  const DrawFunction draw = [&](int64_t frame, uint8_t* out) {
+    PVideoFrame picture = clip->GetFrame(static_cast<int>(frame), &env);
+    if (picture->GetRowSize() != 4 * vi.width || picture->GetHeight() != vi.height) {
+      throw CommandError("frame " + std::to_string(frame) + " does not have the clip's size");
+    }
+    CopyFrame(picture->GetReadPtr(), picture->GetPitch(), plan.geometry, out);
+  };
+
+  if (options.framemd5) {
+    WriteFrameMd5(plan, draw, PropertiesOf(vi), stdout);
+  } else if (target->kind == OutputKind::kRawStdout) {
+    platform::UseBinaryStandardOutput();
+    WriteRawFrames(plan, draw, stdout);
+  } else if (target->kind == OutputKind::kPngSequence) {
+    WritePngSequence(plan, draw, FramePattern(target->path));
+  } else {
+    if (target->container == VideoContainer::kGif) WarnAboutSlowGif(plan);
+    WriteVideo(plan, draw, target->container, target->path, options.ffmpeg);
+  }
+}
+
+}  // namespace
+
+std::string FindPlugin() {
+  const std::string executable = platform::ExecutablePath();
+  if (!executable.empty()) {
+    const std::string beside =
+        (std::filesystem::path(executable).parent_path() / kPluginFileName).string();
+    if (IsFile(beside)) return beside;
+  }
+#ifdef GLYPHREEL_BUILT_PLUGIN
+  if (IsFile(GLYPHREEL_BUILT_PLUGIN)) return GLYPHREEL_BUILT_PLUGIN;
+#endif
+  throw CommandError(std::string("cannot find the Glyphreel plug-in (") + kPluginFileName +
+                     ") beside this program; give its path with --plugin PATH");
+}
+
+void RunRender(const RenderOptions& options) {
+  // A bad -o is found before anything is loaded or drawn.
+  std::optional<OutputTarget> target;
+  if (options.output) target = ParseOutputTarget(*options.output);
+  Render(options, target ? &*target : nullptr);
+}
+
+}  // namespace glyphreel::cli
