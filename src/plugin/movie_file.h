@@ -1,0 +1,20 @@
+#pragma once
+// The movie file as the creation call sees it: a name with the right extension, read whole into
+// memory. Knows nothing of the host; refusals are glyphreel::Refusal with the user's message.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glyphreel {
+
+// Whether the text after the last '.' of the path (the whole path when it has none), with A-Z
+// lower-cased and every other byte as it is, reads exactly "cmv" or "ccmv". The '.' may sit in a
+// folder name; the kind of movie is decided later by its content, never by this name.
+bool HasMovieExtension(const std::string& path);
+
+// The whole file at `path`, opened in binary mode and read with one read into a buffer sized
+// once to the file's length; bytes the read did not fill stay zero. Refuses a path that cannot
+// be opened as a file (a folder included) and a file of 2 GiB or more, which is not read.
+std::vector<uint8_t> ReadMovieFile(const std::string& path);
+
+}  // namespace glyphreel
