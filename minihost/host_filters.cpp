@@ -1,0 +1,18 @@
+#include "minihost/host_filters.h"
+
+#include "minihost/script_environment.h"
+
+namespace minihost {
+
+void RegisterHostFilters(ScriptEnvironment& env) {
+  const char* image = "[file]s[start]i[end]i[fps]f[use_devil]b[info]b[pixel_type]s";
+  env.AddFunction("ImageSource", image, CreateImageSource, &env);
+  env.AddFunction("ImageReader", image, CreateImageSource, &env);
+  env.AddFunction("ConvertToRGB32",
+                  "c[matrix]s[interlaced]b[ChromaInPlacement]s[chromaresample]s[param1]f"
+                  "[param2]f[param3]f[bits]i[quality]b",
+                  CreateConvertToRGB32, nullptr);
+  env.AddFunction("ColorKeyMask", "ci[]i[]i[]i", CreateColorKeyMask, nullptr);
+}
+
+}  // namespace minihost
