@@ -6,6 +6,9 @@
 #include "platform.h"
 
 int main(int argc, char** argv) {
+  // What the command prints is data (digests, movie facts, raw frames): the same bytes on every
+  // system, with no line-end translation on Windows.
+  glyphreel::cli::platform::UseBinaryStandardOutput();
   glyphreel::cli::platform::InstallSignalHandlers();
   return glyphreel::cli::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 }
