@@ -73,7 +73,9 @@ foreach(target IN LISTS glyphreel_all_targets)
     target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1)
   endif()
   if(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
-    target_link_options(${target} PRIVATE ${GLYPHREEL_RUNTIME_OPTIONS})
+    # Release modules go out without symbol tables: the static C++ runtime alone would more than
+    # double the DLL.
+    target_link_options(${target} PRIVATE ${GLYPHREEL_RUNTIME_OPTIONS} $<$<CONFIG:Release>:-s>)
     set_target_properties(${target} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${GLYPHREEL_WIN32_BIN}
         LIBRARY_OUTPUT_DIRECTORY ${GLYPHREEL_WIN32_BIN})
