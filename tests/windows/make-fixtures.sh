@@ -152,3 +152,8 @@ printf 'not a movie\n' >"$bad/movie.avi"
 bmp "$bad/small.bmp" 8 8
 printf '[A:1][B:2]\n' >"$bad/colors-few.txt"
 mkdir -p "$bad/no-init/data/init"
+# Game folders whose font the host cannot load: its error reaches the plug-in, which raises it
+# again as its own.
+mkdir -p "$bad/missing-font/data/init" "$bad/no-font-tag/data/init" "$bad/no-font-tag/data/art"
+printf '[FULLFONT:absent.bmp]\n' >"$bad/missing-font/data/init/init.txt"
+printf '[FONT:tiles.bmp]\n' >"$bad/no-font-tag/data/init/init.txt"
