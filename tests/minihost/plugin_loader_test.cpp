@@ -37,10 +37,13 @@ class ToyPluginTest : public ::testing::Test {
 TEST_F(ToyPluginTest, LoadsOnceAndRegistersItsFunctions) {
   EXPECT_TRUE(env_.FunctionExists("ToyClip"));
   EXPECT_STREQ(LoadPlugin(env_, TOY_PLUGIN), "Toy - a test plug-in");
-  const std::string other_spelling = (std::filesystem::path(TOY_PLUGIN).parent_path() / "." /
-                                      std::filesystem::path(TOY_PLUGIN).filename())
-                                         .string();
-  LoadPlugin(env_, other_spelling);
+  // The same file by another path: a link, which the system opens as the same module.
+  const std::filesystem::path dir = std::filesystem::path(GLYPHREEL_TEST_OUTPUT) / "minihost";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path link = dir / "toy-link.so";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(TOY_PLUGIN, link);
+  EXPECT_STREQ(LoadPlugin(env_, link.string()), "Toy - a test plug-in");
   EXPECT_EQ(Int("ToyEntryRuns"), 1);
 }
 
