@@ -22,11 +22,7 @@ std::string Lowered(const char* name) {
 
 }  // namespace
 
-ScriptEnvironment::ScriptEnvironment() {
-  std::error_code error;
-  working_dir_ = std::filesystem::current_path(error).string();
-  RegisterHostFilters(*this);
-}
+ScriptEnvironment::ScriptEnvironment() { RegisterHostFilters(*this); }
 
 ScriptEnvironment::~ScriptEnvironment() {
   std::vector<std::pair<ShutdownFunc, void*>> at_exit;
@@ -228,8 +224,12 @@ int ScriptEnvironment::SetWorkingDir(const char* newdir) {
 }
 
 std::string ScriptEnvironment::WorkingDir() {
-  std::lock_guard<std::mutex> lock(state_mutex_);
-  return working_dir_;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (!working_dir_.empty()) return working_dir_;
+  }
+  std::error_code error;
+  return std::filesystem::current_path(error).string();
 }
 
 void* ScriptEnvironment::ManageCache(int key, void*) {

@@ -92,7 +92,8 @@ class ScriptEnvironment final : public IScriptEnvironment {
   size_t FrameObjectCount() { return frames_.FrameObjectCount(); }
   size_t FrameBufferCount() { return frames_.BufferCount(); }
 
-  // The folder relative paths are taken from (the process's at construction; SetWorkingDir).
+  // The folder relative paths are taken from: the one given to SetWorkingDir, else the process's
+  // current folder at the time of asking.
   std::string WorkingDir();
 
   // For the plug-in loader: runs a plug-in's entry point with this environment, marking the
@@ -129,7 +130,7 @@ class ScriptEnvironment final : public IScriptEnvironment {
   std::map<std::string, AVSValue> global_vars_;
   std::vector<std::unique_ptr<std::vector<AVSValue>>> kept_arrays_;
   std::vector<std::pair<ShutdownFunc, void*>> at_exit_;
-  std::string working_dir_;
+  std::string working_dir_;  // empty until SetWorkingDir
   int memory_max_mb_ = 1024;
   bool planar_chroma_alignment_ = true;
 };

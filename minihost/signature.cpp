@@ -26,18 +26,17 @@ bool FitsPositional(const AVSValue& value, const Parameter& p) {
   return value.Defined() ? Fits(value, p.type) : p.optional;
 }
 
-// Walks the positional arguments over the parameters. Calls take(param, first, count) for each
-// parameter that received arguments; false when the arguments do not fit.
+// Walks the positional arguments over the parameters in order. Calls take(parameter, indices of
+// its arguments) for each parameter reached; false when the arguments do not fit.
 template <typename Take>
 bool WalkPositional(const std::vector<Parameter>& params, const std::vector<CallArgument>& args,
                     Take take) {
-  size_t p = 0;
-  size_t a = 0;
   auto next_positional = [&](size_t from) {
     while (from < args.size() && args[from].name != nullptr) ++from;
     return from;
   };
-  a = next_positional(0);
+  size_t p = 0;
+  size_t a = next_positional(0);
   while (a < args.size()) {
     if (p >= params.size()) return false;
     const Parameter& param = params[p];
