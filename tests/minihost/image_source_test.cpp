@@ -93,7 +93,7 @@ std::vector<ImageCase> Cases() {
   for (int y = 0; y < kHeight; ++y) {
     uint8_t bytes[2] = {0, 0};
     for (int x = 0; x < kWidth; ++x) bytes[x / 4] |= Index2(x, y) << (6 - 2 * (x % 4));
-    palette2.rows.insert(palette2.rows.end(), bytes, bytes + 2);
+    for (uint8_t b : bytes) palette2.rows.push_back(b);
   }
   PngSpec palette_trns{kWidth, kHeight, 8, 3, {}, {kPalette, kPalette + 12}, {0, 128}};
   palette_trns.rows = Samples(
