@@ -5,7 +5,6 @@
 #include <new>
 
 #include "arguments.h"
-#include "host/avisynth.h"
 #include "movie_info.h"
 #include "ordered_pipeline.h"
 #include "platform.h"
@@ -106,8 +105,6 @@ int RunCommandLine(const std::vector<std::string>& args) {
   } catch (const Interrupted&) {
     std::fprintf(stderr, "glyphreel: interrupted\n");
     return platform::ExitStatusForSignal(platform::StopSignal() ? platform::StopSignal() : 2);
-  } catch (const AvisynthError& error) {
-    ReportError(error.msg);
   } catch (const std::bad_alloc&) {
     ReportError("out of memory");
   } catch (const std::exception& error) {

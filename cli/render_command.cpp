@@ -116,7 +116,7 @@ PClip MakeClip(minihost::ScriptEnvironment& env, const RenderOptions& options) {
   try {
     return env.Call("Glyphreel", args).AsClip();
   } catch (const AvisynthError& error) {
-    throw PluginError(error.msg + Hint(options, error.msg));
+    throw HostError(error.msg + Hint(options, error.msg));
   }
 }
 
@@ -145,8 +145,8 @@ void WarnAboutSlowGif(const RenderPlan& plan) {
   }
 }
 
-void Render(const RenderOptions& options, const OutputTarget* target) {
-  minihost::ScriptEnvironment env;
+void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
+            const OutputTarget* target) {
   const std::string plugin = options.plugin ? *options.plugin : FindPlugin();
   minihost::LoadPlugin(env, plugin);
   // The clip's code lives in the plug-in: the clip goes before the environment closes it.
@@ -210,7 +210,13 @@ void RunRender(const RenderOptions& options) {
   // A bad -o is found before anything is loaded or drawn.
   std::optional<OutputTarget> target;
   if (options.output) target = ParseOutputTarget(*options.output);
-  Render(options, target ? &*target : nullptr);
+  minihost::ScriptEnvironment env;
+  try {
+    Render(env, options, target ? &*target : nullptr);
+  } catch (const AvisynthError& error) {
+    // The host's text lives in the environment, which is about to go.
+    throw HostError(error.msg);
+  }
 }
 
 }  // namespace glyphreel::cli

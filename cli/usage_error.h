@@ -16,11 +16,11 @@ class CommandError : public std::runtime_error {
   explicit CommandError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// The plug-in's own message (it begins "Glyphreel: "), shown as it is, with an optional hint of
-// ours on the lines after it.
-class PluginError : public std::runtime_error {
+// A message of the host or the plug-in, copied out of the host's keeping. The plug-in's own
+// messages (they begin "Glyphreel") are shown as they are, any hint of ours on the lines after.
+class HostError : public std::runtime_error {
  public:
-  explicit PluginError(const std::string& message) : std::runtime_error(message) {}
+  explicit HostError(const std::string& message) : std::runtime_error(message) {}
 };
 
 }  // namespace glyphreel::cli
