@@ -26,9 +26,11 @@ namespace {
 
 constexpr char kDefaultGameFolder[] = "C:/Dwarf Fortress/";
 
-// The host releases every clip argument of a 2.5 callback once more than it took, as GCC-built
-// hosts do (both of our targets are built that way). One extra reference per clip element, taken
-// before anything else can fail, keeps the script's own clips alive and balanced.
+// A GCC-built host (ours are, on Linux and on Windows) destroys its by-value copy of the argument
+// array itself and then still releases every clip argument once more: a release meant for the
+// MSVC convention, where the callee destroys that copy without freeing its elements. Unbalanced,
+// the script's own clip would be freed while the script still holds it. One extra reference per
+// clip element, taken before anything can fail, makes up for it on every way out of the call.
 void BalanceHostRelease(const AVSValue& args) {
   if (!args.IsArray()) return;
   for (int i = 0; i < args.ArraySize(); ++i) {
