@@ -83,54 +83,75 @@ class ConcurrentLoad : public ::testing::Test {
   PClip clip_;
 };
 
-TEST_F(ConcurrentLoad, RandomRequestsFromEightThreadsMatchASequentialPassInFlatMemory) {
-  const int frames = clip_->GetVideoInfo().num_frames;
-  ASSERT_GT(frames, 1);
-  std::vector<uint64_t> expected;
-  for (int n = 0; n < frames; ++n) expected.push_back(Digest(clip_->GetFrame(n, &env_)));
-  const Memory before = MemoryNow();
-
-  std::vector<int> requests(kRequests);
-  std::mt19937 random(20240601);
-  std::uniform_int_distribution<int> frame_number(0, frames - 1);
-  for (int& n : requests) n = frame_number(random);
-
-  std::atomic<int> next{0};
+// Serves `requests` from kThreads threads at once, each taking the next unserved request;
+// returns how many frames differed from `expected`, and names the first in `first_mismatch`.
+int Serve(IClip& clip, IScriptEnvironment* env, const std::vector<int>& requests,
+          const std::vector<uint64_t>& expected, int& first_mismatch) {
+  std::atomic<size_t> next{0};
   std::atomic<int> mismatches{0};
-  std::atomic<int> first_mismatch{-1};
-  const auto start = std::chrono::steady_clock::now();
+  std::atomic<int> first{-1};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
-      for (int i = next++; i < kRequests; i = next++) {
+      for (size_t i = next++; i < requests.size(); i = next++) {
         const int n = requests[i];
-        if (Digest(clip_->GetFrame(n, &env_)) != expected[n]) {
+        if (Digest(clip.GetFrame(n, env)) != expected[n]) {
           ++mismatches;
           int none = -1;
-          first_mismatch.compare_exchange_strong(none, n);
+          first.compare_exchange_strong(none, n);
         }
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
+  first_mismatch = first;
+  return mismatches;
+}
+
+TEST_F(ConcurrentLoad, RandomRequestsFromEightThreadsMatchASequentialPassInFlatMemory) {
+  const VideoInfo& vi = clip_->GetVideoInfo();
+  ASSERT_GT(vi.num_frames, 1);
+  std::vector<uint64_t> expected;
+  for (int n = 0; n < vi.num_frames; ++n) expected.push_back(Digest(clip_->GetFrame(n, &env_)));
+  const Memory sequential = MemoryNow();
+
+  // A tenth of the requests warms the host's frame pool up to eight threads' worth; the rest
+  // must then run in the memory the warm-up left.
+  std::mt19937 random(20240601);
+  std::uniform_int_distribution<int> frame_number(0, vi.num_frames - 1);
+  std::vector<int> warm_up(kRequests / 10), requests(kRequests - kRequests / 10);
+  for (int& n : warm_up) n = frame_number(random);
+  for (int& n : requests) n = frame_number(random);
+
+  int first_mismatch = -1;
+  EXPECT_EQ(Serve(*clip_.get(), &env_, warm_up, expected, first_mismatch), 0)
+      << "first differing frame: " << first_mismatch;
+  const Memory warm = MemoryNow();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Serve(*clip_.get(), &env_, requests, expected, first_mismatch), 0)
+      << "first differing frame: " << first_mismatch;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Memory after = MemoryNow();
 
-  EXPECT_EQ(mismatches.load(), 0) << "first differing frame: " << first_mismatch.load();
-  // Eight frames in flight at a time and the host's pool of them; nothing grows per request.
-  const long frame_kib =
-      long(clip_->GetVideoInfo().width) * clip_->GetVideoInfo().height * 4 / 1024;
-  EXPECT_LE(after.peak_kib - before.peak_kib, 4 * kThreads * frame_kib + 16 * 1024)
-      << "peak memory grew from " << before.peak_kib << " KiB to " << after.peak_kib << " KiB";
-  std::printf("load: %d requests of %d frames (%dx%d) from %d threads in %.2f s (%.0f frames/s)\n",
-              kRequests, frames, clip_->GetVideoInfo().width, clip_->GetVideoInfo().height,
-              kThreads, seconds, kRequests / seconds);
-  std::printf("load: peak RSS (VmHWM) %ld KiB before, %ld KiB after; RSS %ld KiB, then %ld KiB\n",
-              before.peak_kib, after.peak_kib, before.resident_kib, after.resident_kib);
-  RecordProperty("requests_per_second", int(kRequests / seconds));
-  RecordProperty("peak_kib_before", int(before.peak_kib));
+  std::printf(
+      "load: %d requests for %d frames of %dx%d from %d threads; the last %zu in %.2f s "
+      "(%.0f frames/s)\n",
+      kRequests, vi.num_frames, vi.width, vi.height, kThreads, requests.size(), seconds,
+      requests.size() / seconds);
+  std::printf(
+      "load: peak RSS (VmHWM) %ld KiB after the sequential pass, %ld KiB after the "
+      "warm-up, %ld KiB after all requests\n",
+      sequential.peak_kib, warm.peak_kib, after.peak_kib);
+  RecordProperty("frames_per_second", int(requests.size() / seconds));
+  RecordProperty("peak_kib_sequential", int(sequential.peak_kib));
+  RecordProperty("peak_kib_warm", int(warm.peak_kib));
   RecordProperty("peak_kib_after", int(after.peak_kib));
+  // The sanitizers' shadow memory grows with every byte first touched, whatever the code does.
+  if (!kSanitized) {
+    EXPECT_LE(after.peak_kib - warm.peak_kib, 4 * 1024)
+        << "peak memory grew from " << warm.peak_kib << " KiB to " << after.peak_kib << " KiB";
+  }
 }
 
 }  // namespace
