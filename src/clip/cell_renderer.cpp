@@ -2,22 +2,32 @@
 
 #include <cstring>
 
+#include "clip/cpu_features.h"
 #include "clip/direct_drawing.h"
 
 namespace glyphreel {
 
 CellRenderer::CellRenderer(const GlyphSheet& sheet, const uint32_t* palette,
                            const uint8_t* glyph_plane, const uint8_t* attribute_plane,
-                           size_t cell_count, size_t tile_memory_cap)
+                           size_t cell_count, const RendererChoice& choice)
     : sheet_(sheet), palette_(palette) {
-  tiles_.Prepare(sheet, palette, glyph_plane, attribute_plane, cell_count, tile_memory_cap);
+  use_avx2_ = choice.vector_kernels && CpuHasAvx2();
+  if (choice.indexed && indexed_.Prepare(sheet, palette, choice.memory_cap)) {
+    way_ = DrawingWay::kIndexed;
+  } else if (tiles_.Prepare(sheet, palette, glyph_plane, attribute_plane, cell_count,
+                            choice.memory_cap)) {
+    way_ = DrawingWay::kTermTiles;
+  }
 }
 
 void CellRenderer::Draw(const FrameCells& cells, PictureView out) const {
-  if (tiles_.prepared()) {
-    tiles_.Draw(cells, out);
-  } else {
-    DrawCellsDirect(sheet_, palette_, cells, out);
+  switch (way_) {
+    case DrawingWay::kIndexed:
+      return indexed_.Draw(cells, out, use_avx2_);
+    case DrawingWay::kTermTiles:
+      return tiles_.Draw(cells, out, use_avx2_);
+    case DrawingWay::kDirect:
+      return DrawCellsDirect(sheet_, palette_, cells, out);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "clip/cell_colours.h"
+#include "clip/cpu_features.h"
 
 #if defined(_MSC_VER)
 #define GLYPHREEL_RESTRICT __restrict
@@ -122,7 +123,17 @@ void TermTiles::DrawWithRowBytes(const FrameCells& cells, PictureView out) const
               });
 }
 
-void TermTiles::Draw(const FrameCells& cells, PictureView out) const {
+TermTables TermTiles::Tables() const {
+  return {pool_.data(), foreground_tile_.data(), background_tile_.data(), glyph_width_,
+          glyph_height_};
+}
+
+void TermTiles::Draw(const FrameCells& cells, PictureView out, bool use_avx2) const {
+#if GLYPHREEL_HAVE_AVX2_KERNELS
+  if (use_avx2) return DrawTermTilesAvx2(cells, out, Tables());
+#else
+  (void)use_avx2;
+#endif
   switch (glyph_width_) {
     case 8:
       return DrawWithRowBytes<8 * kBytesPerPixel>(cells, out);

@@ -20,6 +20,17 @@
 
 namespace glyphreel {
 
+// What the drawing kernels read.
+struct TermTables {
+  const uint8_t* pool;
+  // Byte offsets of the tiles in the pool, by glyph x 16 + foreground index and by
+  // glyph x 8 + background index.
+  const uint32_t* foreground_tile;
+  const uint32_t* background_tile;
+  int glyph_width;
+  int glyph_height;
+};
+
 class TermTiles {
  public:
   static constexpr size_t kDefaultMemoryCap = size_t{64} << 20;
@@ -33,23 +44,26 @@ class TermTiles {
   bool prepared() const { return prepared_; }
   size_t memory_bytes() const;
 
-  // Draws cells of the planes given to Prepare (any other cell may lack its tiles).
-  void Draw(const FrameCells& cells, PictureView out) const;
+  // Draws cells of the planes given to Prepare (any other cell may lack its tiles). With
+  // `use_avx2` the vector kernel draws; the caller has checked CpuHasAvx2().
+  void Draw(const FrameCells& cells, PictureView out, bool use_avx2) const;
 
  private:
   static constexpr uint32_t kAbsent = UINT32_MAX;
 
+  TermTables Tables() const;
   template <int kRowBytes>
   void DrawWithRowBytes(const FrameCells& cells, PictureView out) const;
 
   bool prepared_ = false;
   int glyph_width_ = 0;
   int glyph_height_ = 0;
-  // Byte offsets into pool_, indexed by glyph * 16 + foreground index and by
-  // glyph * 8 + background index.
   std::vector<uint32_t> foreground_tile_;
   std::vector<uint32_t> background_tile_;
   std::vector<uint8_t> pool_;
 };
+
+// The vector kernel (only where GLYPHREEL_HAVE_AVX2_KERNELS), in a file of its own.
+void DrawTermTilesAvx2(const FrameCells& cells, PictureView out, const TermTables& tables);
 
 }  // namespace glyphreel

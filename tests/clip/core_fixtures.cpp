@@ -44,7 +44,30 @@ Cells MakeCells(int columns, int rows, const std::function<std::pair<int, int>(i
   return cells;
 }
 
-std::string PathName(Path path) { return path == Path::kTiles ? "Tiles" : "Direct"; }
+std::string PathName(Path path) {
+  const char* const names[] = {"Indexed", "IndexedPortable", "Tiles", "TilesPortable", "Direct"};
+  return names[static_cast<int>(path)];
+}
+
+bool IsIndexed(Path path) { return path == Path::kIndexed || path == Path::kIndexedPortable; }
+
+namespace {
+
+RendererChoice ChoiceFor(Path path) {
+  RendererChoice choice;
+  choice.indexed = IsIndexed(path);
+  choice.vector_kernels = path == Path::kIndexed || path == Path::kTiles;
+  if (path == Path::kDirect) choice.memory_cap = 0;
+  return choice;
+}
+
+DrawingWay WayOf(Path path) {
+  return IsIndexed(path)         ? DrawingWay::kIndexed
+         : path == Path::kDirect ? DrawingWay::kDirect
+                                 : DrawingWay::kTermTiles;
+}
+
+}  // namespace
 
 Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
                    const std::vector<uint32_t>& palette, const Cells& cells, int padding) {
@@ -52,9 +75,9 @@ Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_h
       SheetView{sheet.bytes.data(), sheet.pitch, sheet.width * 4, sheet.height}, glyph_width,
       glyph_height);
   const CellRenderer renderer(glyph_sheet, palette.data(), cells.glyphs.data(),
-                              cells.attributes.data(), cells.glyphs.size(),
-                              path == Path::kTiles ? TermTiles::kDefaultMemoryCap : 0);
-  EXPECT_EQ(renderer.uses_tiles(), path == Path::kTiles);
+                              cells.attributes.data(), cells.glyphs.size(), ChoiceFor(path));
+  EXPECT_EQ(static_cast<int>(renderer.way()), static_cast<int>(WayOf(path)))
+      << "the renderer did not take the way under test";
 
   Picture out;
   out.width = cells.columns * glyph_width;

@@ -22,9 +22,12 @@ Picture MakeSheet(int width, int height, int padding,
 // Cells of a columns x rows frame, cell(x, y) giving {glyph, attribute} for column x, row y.
 Cells MakeCells(int columns, int rows, const std::function<std::pair<int, int>(int, int)>& cell);
 
-// Which way the renderer draws: with its prepared tiles, or directly (no memory for tiles).
-enum class Path { kTiles, kDirect };
+// Which way the renderer draws: indexed glyphs (the sheet has at most 16 kinds of pixel), term
+// tiles, or straight from the sheet; the first two with the vector kernels where the processor
+// has them, or with the portable ones.
+enum class Path { kIndexed, kIndexedPortable, kTiles, kTilesPortable, kDirect };
 std::string PathName(Path path);
+bool IsIndexed(Path path);
 
 // Draws `cells` with the renderer into a picture whose rows have `padding` bytes of sentinels
 // after them; fails the test if a sentinel changed. Returns the picture with tight rows.

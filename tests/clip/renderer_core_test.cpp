@@ -116,21 +116,38 @@ TEST_P(RendererTest, ReadsEachGlyphFromItsBlockOfTheBottomLeftAnchoredGrid) {
   for (const GridCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.sheet_width) + "x" + std::to_string(c.sheet_height) +
                  " sheet, glyph " + std::to_string(c.glyph));
-    const Picture sheet = MakeSheet(c.sheet_width, c.sheet_height, 12, PositionPixel);
+    // Only the expected block is opaque, in a pattern that tells its rows and columns apart;
+    // every other pixel is transparent (with colour bytes that must not show).
+    const auto pattern = [](int x, int y) {
+      const auto n = static_cast<uint8_t>(1 + (3 * x + 5 * y) % 15);
+      return Pixel{static_cast<uint8_t>(16 * n), static_cast<uint8_t>(8 * n),
+                   static_cast<uint8_t>(4 * n), 255};
+    };
+    const int first_x = c.first_byte / 4;
+    const Picture sheet = MakeSheet(c.sheet_width, c.sheet_height, 12, [&](int x, int y) {
+      const bool in_block = x >= first_x && x < first_x + c.glyph_width &&
+                            y >= c.first_memory_row && y < c.first_memory_row + c.glyph_height;
+      return in_block ? pattern(x - first_x, y - c.first_memory_row)
+                      : Pixel{static_cast<uint8_t>(x), 200, static_cast<uint8_t>(y), 0};
+    });
     const Cells cells = MakeCells(1, 1, [&](int, int) { return std::pair{c.glyph, 0x07}; });
     const Picture out =
         RenderWith(GetParam(), sheet, c.glyph_width, c.glyph_height, kWhiteOverBlack, cells);
-    const Picture expected = MakeSheet(c.glyph_width, c.glyph_height, 0, [&](int x, int y) {
-      return PositionPixel(c.first_byte / 4 + x, c.first_memory_row + y);
-    });
-    EXPECT_EQ(FirstDifference(out, expected), "");
+    EXPECT_EQ(FirstDifference(out, MakeSheet(c.glyph_width, c.glyph_height, 0, pattern)), "");
   }
 }
 
 TEST_P(RendererTest, TopRowOfThePictureShowsMovieRowZeroWithGlyphsUpright) {
-  // 2 x 2 glyphs on a 32 x 32 sheet; a 2 x 2 movie, cells column-major.
-  const Picture sheet = MakeSheet(32, 32, 0, PositionPixel);
+  // 2 x 2 glyphs on a 32 x 32 sheet; a 2 x 2 movie, cells column-major. The four glyphs in use
+  // have pixels that all differ; every other glyph is one plain colour.
   const int glyph_at[2][2] = {{10, 20}, {30, 40}};  // [column][row]
+  const auto glyph_pixel = [](int g, int l, int k) {
+    return Pixel{static_cast<uint8_t>(g), static_cast<uint8_t>(l), static_cast<uint8_t>(k), 255};
+  };
+  const Picture sheet = MakeSheet(32, 32, 0, [&](int x, int y) {
+    const int g = (15 - y / 2) * 16 + x / 2;
+    return g % 10 == 0 && g <= 40 && g > 0 ? glyph_pixel(g, x % 2, y % 2) : glyph_pixel(10, 0, 0);
+  });
   const Cells cells = MakeCells(2, 2, [&](int x, int y) { return std::pair{glyph_at[x][y], 7}; });
   ASSERT_EQ(cells.glyphs, (std::vector<uint8_t>{10, 20, 30, 40}));
   const Picture out = RenderWith(GetParam(), sheet, 2, 2, kWhiteOverBlack, cells);
@@ -140,12 +157,11 @@ TEST_P(RendererTest, TopRowOfThePictureShowsMovieRowZeroWithGlyphsUpright) {
       const int g = glyph_at[column][row];
       SCOPED_TRACE("movie column " + std::to_string(column) + ", row " + std::to_string(row));
       const int tile_memory_row = (1 - row) * 2;  // movie row 0 is the top, the last in memory
-      const int glyph_memory_row = (15 - g / 16) * 2;
       for (int k = 0; k < 2; ++k) {
         for (int l = 0; l < 2; ++l) {
           const uint8_t* d = &out.bytes[static_cast<size_t>(tile_memory_row + k) * out.pitch +
                                         (column * 2 + l) * 4];
-          const Pixel s = PositionPixel((g % 16) * 2 + l, glyph_memory_row + k);
+          const Pixel s = glyph_pixel(g, l, k);
           EXPECT_EQ((std::vector<int>{d[0], d[1], d[2], d[3]}),
                     (std::vector<int>{s.b, s.g, s.r, 255}));
         }
@@ -156,18 +172,27 @@ TEST_P(RendererTest, TopRowOfThePictureShowsMovieRowZeroWithGlyphsUpright) {
 
 TEST_P(RendererTest, RandomisedSheetsPalettesAndCellsMatchTheFormula) {
   std::mt19937 random(20261222);
-  const int widths[] = {16, 17, 31, 40, 48, 100, 128, 130, 160, 255, 256, 300};
+  const int widths[] = {16, 17, 31, 40, 48, 64, 100, 112, 128, 130, 160, 192, 255, 256, 300, 384};
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto random_pixel = [&] {
+    const int kind = below(3);
+    const auto alpha = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : below(256));
+    return Pixel{static_cast<uint8_t>(below(256)), static_cast<uint8_t>(below(256)),
+                 static_cast<uint8_t>(below(256)), alpha};
+  };
   for (int round = 0; round < 48; ++round) {
-    const int width = widths[round % 12];
+    const int width = widths[round % 16];
     const int height = 16 + below(250);
     const int glyph_width = width / 16;
     const int glyph_height = height / 16;
+    // The indexed way needs a sheet of at most 16 kinds of pixel: then the pixels are drawn from
+    // a few random ones; otherwise each is random.
+    std::vector<Pixel> kinds;
+    for (int n = 1 + below(16); n > 0; --n) kinds.push_back(random_pixel());
+    const bool few_kinds = IsIndexed(GetParam()) || round % 2 == 0;
     const Picture sheet = MakeSheet(width, height, below(9), [&](int, int) {
-      const int kind = below(3);
-      const auto alpha = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : below(256));
-      return Pixel{static_cast<uint8_t>(below(256)), static_cast<uint8_t>(below(256)),
-                   static_cast<uint8_t>(below(256)), alpha};
+      return few_kinds ? kinds[static_cast<size_t>(below(static_cast<int>(kinds.size())))]
+                       : random_pixel();
     });
     std::vector<uint32_t> palette;
     for (int i = 0; i < 16; ++i) palette.push_back(static_cast<uint32_t>(random()));
@@ -185,8 +210,49 @@ TEST_P(RendererTest, RandomisedSheetsPalettesAndCellsMatchTheFormula) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, RendererTest, ::testing::Values(Path::kTiles, Path::kDirect),
+INSTANTIATE_TEST_SUITE_P(EveryWay, RendererTest,
+                         ::testing::Values(Path::kIndexed, Path::kIndexedPortable, Path::kTiles,
+                                           Path::kTilesPortable, Path::kDirect),
                          [](const auto& info) { return PathName(info.param); });
+
+struct WayCase {
+  const char* name;
+  int opaque_kinds;   // distinct opaque pixels in the sheet
+  bool clear_varies;  // transparent pixels with colour bytes that differ
+  bool indexed_allowed;
+  size_t memory_cap;
+  DrawingWay expected;
+};
+
+TEST(CellRendererTest, TakesTheFastestWayThatFits) {
+  const size_t plenty = TermTiles::kDefaultMemoryCap;
+  const WayCase cases[] = {
+      {"one kind of pixel", 1, false, true, plenty, DrawingWay::kIndexed},
+      {"15 opaque kinds and transparent ones of every colour", 15, true, true, plenty,
+       DrawingWay::kIndexed},
+      {"16 opaque kinds and transparent ones: 17 kinds", 16, false, true, plenty,
+       DrawingWay::kTermTiles},
+      {"indexed not allowed", 1, false, false, plenty, DrawingWay::kTermTiles},
+      {"no memory for either", 1, false, true, 0, DrawingWay::kDirect},
+  };
+  for (const WayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture sheet = MakeSheet(64, 64, 0, [&](int x, int y) {
+      const int n = (x + 64 * y) % (c.opaque_kinds + 1);
+      if (n == c.opaque_kinds) return Pixel{static_cast<uint8_t>(c.clear_varies ? x : 0), 0, 0, 0};
+      return Pixel{static_cast<uint8_t>(n), 1, 2, 255};
+    });
+    const Cells cells = MakeCells(3, 2, [](int x, int y) { return std::pair{x * 40 + y, 0x1F}; });
+    RendererChoice choice;
+    choice.indexed = c.indexed_allowed;
+    choice.memory_cap = c.memory_cap;
+    const CellRenderer renderer(
+        GlyphSheet(SheetView{sheet.bytes.data(), sheet.pitch, 256, 64}, 4, 4),
+        kWhiteOverBlack.data(), cells.glyphs.data(), cells.attributes.data(), cells.glyphs.size(),
+        choice);
+    EXPECT_EQ(static_cast<int>(renderer.way()), static_cast<int>(c.expected));
+  }
+}
 
 struct TileMemoryCase {
   const char* name;

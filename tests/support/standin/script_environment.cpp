@@ -119,15 +119,24 @@ std::string ScriptEnvironment::GuardDamage(const VideoFrame* frame) const {
     if (&owned->frame != frame) continue;
     const uint8_t* memory = owned->memory.get();
     const uint8_t* rows = owned->rows();
-    const uint8_t* rows_end = rows + static_cast<ptrdiff_t>(frame->pitch) * frame->height;
-    for (const uint8_t* p = memory; p < memory + owned->memory_size; ++p) {
-      const bool in_row = p >= rows && p < rows_end && (p - rows) % frame->pitch < frame->row_size;
-      if (in_row || *p == kSentinel) continue;
-      if (p < rows) return "byte " + std::to_string(rows - p) + " before the first row";
-      if (p >= rows_end) return "byte " + std::to_string(p - rows_end) + " after the last row";
-      return "row " + std::to_string((p - rows) / frame->pitch) + ", byte " +
-             std::to_string((p - rows) % frame->pitch) + " (rows are " +
-             std::to_string(frame->row_size) + " bytes)";
+    const ptrdiff_t pitch = frame->pitch;
+    const uint8_t* rows_end = rows + pitch * frame->height;
+    const auto damaged = [](const uint8_t* from, const uint8_t* to) {
+      return std::find_if(from, to, [](uint8_t b) { return b != kSentinel; });
+    };
+    if (const uint8_t* p = damaged(memory, rows); p != rows) {
+      return "byte " + std::to_string(rows - p) + " before the first row";
+    }
+    for (int y = 0; y < frame->height; ++y) {
+      const uint8_t* row = rows + y * pitch;
+      if (const uint8_t* p = damaged(row + frame->row_size, row + pitch); p != row + pitch) {
+        return "row " + std::to_string(y) + ", byte " + std::to_string(p - row) + " (rows are " +
+               std::to_string(frame->row_size) + " bytes)";
+      }
+    }
+    const uint8_t* end = memory + owned->memory_size;
+    if (const uint8_t* p = damaged(rows_end, end); p != end) {
+      return "byte " + std::to_string(p - rows_end) + " after the last row";
     }
     return "";
   }

@@ -1,0 +1,105 @@
+// The indexed drawing with AVX2: eight numbers become eight drawn pixels with one permutation of
+// the attribute's colours (two and a blend when there are more than 8 kinds). The file is built
+// like every other; only the functions marked GLYPHREEL_TARGET_AVX2 use AVX2, and they run only
+// where the processor has it.
+#include "clip/cpu_features.h"
+#include "clip/indexed_glyphs.h"
+
+#if GLYPHREEL_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace glyphreel {
+
+namespace {
+
+template <bool kMoreThanEight>
+GLYPHREEL_TARGET_AVX2 inline __m256i EightPixels(const uint8_t* kinds, __m256i low, __m256i high) {
+  const __m256i n = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kinds)));
+  const __m256i from_low = _mm256_permutevar8x32_epi32(low, n);  // uses n mod 8
+  if (!kMoreThanEight) return from_low;
+  const __m256i from_high = _mm256_permutevar8x32_epi32(high, n);
+  return _mm256_blendv_epi8(from_low, from_high, _mm256_cmpgt_epi32(n, _mm256_set1_epi32(7)));
+}
+
+// One glyph row of `width` pixels (kWidth when it is not 0). Rows that are no multiple of 8
+// pixels end with a group that overlaps the one before it; rows shorter than 8 are done in
+// groups of 4, and rows shorter than 4 pixel by pixel, so nothing is written past the row.
+template <bool kMoreThanEight, int kWidth>
+GLYPHREEL_TARGET_AVX2 inline void DrawRow(uint8_t* out, const uint8_t* kinds, int width,
+                                          __m256i low, __m256i high, const uint8_t* colours) {
+  if (kWidth != 0) width = kWidth;
+  if (width >= 8) {
+    int l = 0;
+    for (; l + 8 <= width; l += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * l),
+                          EightPixels<kMoreThanEight>(kinds + l, low, high));
+    }
+    if (l < width) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * (width - 8)),
+                          EightPixels<kMoreThanEight>(kinds + width - 8, low, high));
+    }
+  } else if (width >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm256_castsi256_si128(EightPixels<kMoreThanEight>(kinds, low, high)));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + 4 * (width - 4)),
+        _mm256_castsi256_si128(EightPixels<kMoreThanEight>(kinds + width - 4, low, high)));
+  } else {
+    for (int l = 0; l < width; ++l) std::memcpy(out + 4 * l, colours + 4 * kinds[l], 4);
+  }
+}
+
+template <bool kMoreThanEight, int kWidth>
+GLYPHREEL_TARGET_AVX2 void DrawCells(const FrameCells& cells, PictureView out,
+                                     const IndexedTables& tables) {
+  const int width = kWidth != 0 ? kWidth : tables.glyph_width;
+  const int height = tables.glyph_height;
+  const size_t glyph_pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const ptrdiff_t pitch = out.pitch;
+  const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
+  // Cells in the order of the shared walk (frame_cells.h): bottom row of cells first.
+  for (int i = 0; i < cells.rows; ++i) {
+    const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
+    uint8_t* tile = out.pixels + static_cast<ptrdiff_t>(i) * height * pitch;
+    for (int j = 0; j < cells.columns; ++j, tile += tile_row_bytes) {
+      const size_t x = static_cast<size_t>(j) * static_cast<size_t>(cells.rows) + movie_row;
+      const uint8_t* kinds = tables.kinds + cells.glyphs[x] * glyph_pixels;
+      const uint8_t* colours = tables.colours + (cells.attributes[x] & 0x7F) * 64;
+      const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(colours));
+      const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(colours + 32));
+      uint8_t* row = tile;
+      for (int k = 0; k < height; ++k, row += pitch, kinds += width) {
+        DrawRow<kMoreThanEight, kWidth>(row, kinds, width, low, high, colours);
+      }
+    }
+  }
+}
+
+// The common glyph widths get rows of fixed length.
+template <bool kMoreThanEight>
+void DrawCellsOfAnyWidth(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  switch (tables.glyph_width) {
+    case 8:
+      return DrawCells<kMoreThanEight, 8>(cells, out, tables);
+    case 16:
+      return DrawCells<kMoreThanEight, 16>(cells, out, tables);
+    default:
+      return DrawCells<kMoreThanEight, 0>(cells, out, tables);
+  }
+}
+
+}  // namespace
+
+void DrawIndexedAvx2(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  if (tables.kind_count > 8) {
+    DrawCellsOfAnyWidth<true>(cells, out, tables);
+  } else {
+    DrawCellsOfAnyWidth<false>(cells, out, tables);
+  }
+}
+
+}  // namespace glyphreel
+
+#endif

@@ -1,0 +1,107 @@
+#include "clip/indexed_glyphs.h"
+
+#include <cstring>
+#include <utility>
+
+#include "clip/cell_colours.h"
+#include "clip/cpu_features.h"
+
+namespace glyphreel {
+
+namespace {
+
+constexpr int kGlyphs = 256;
+constexpr int kDrawnAttributes = 128;
+// The vector kernel reads the numbers 8 at a time, also from a glyph row shorter than 8.
+constexpr size_t kReadAhead = 16;
+
+// All fully transparent pixels draw the same (the background), so they share one key.
+uint32_t KindKey(const uint8_t* pixel) {
+  if (pixel[3] == 0) return 0;
+  return uint32_t{pixel[0]} | uint32_t{pixel[1]} << 8 | uint32_t{pixel[2]} << 16 |
+         uint32_t{pixel[3]} << 24;
+}
+
+}  // namespace
+
+bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, size_t memory_cap) {
+  *this = IndexedGlyphs();
+  const size_t glyph_pixels =
+      static_cast<size_t>(sheet.glyph_width()) * static_cast<size_t>(sheet.glyph_height());
+  if (memory_cap < kReadAhead || glyph_pixels > (memory_cap - kReadAhead) / kGlyphs) return false;
+
+  std::vector<uint32_t> keys;
+  std::vector<const uint8_t*> samples;  // one source pixel of each kind
+  std::vector<uint8_t> kinds(glyph_pixels * kGlyphs + kReadAhead, 0);
+  uint8_t* kind = kinds.data();
+  for (int g = 0; g < kGlyphs; ++g) {
+    const uint8_t* source_row = sheet.GlyphOrigin(g);
+    for (int k = 0; k < sheet.glyph_height(); ++k, source_row += sheet.view().pitch) {
+      for (int l = 0; l < sheet.glyph_width(); ++l) {
+        const uint8_t* pixel = source_row + l * kBytesPerPixel;
+        const uint32_t key = KindKey(pixel);
+        size_t n = 0;
+        while (n < keys.size() && keys[n] != key) ++n;
+        if (n == keys.size()) {
+          if (n == kMaxKinds) return false;
+          keys.push_back(key);
+          samples.push_back(pixel);
+        }
+        *kind++ = static_cast<uint8_t>(n);
+      }
+    }
+  }
+
+  std::vector<AttributeColours> colours(kDrawnAttributes);
+  for (int a = 0; a < kDrawnAttributes; ++a) {
+    const uint32_t foreground = palette[ForegroundIndex(static_cast<uint8_t>(a))];
+    const uint32_t background = palette[BackgroundIndex(static_cast<uint8_t>(a))];
+    std::memset(colours[a].bytes, 0, sizeof colours[a].bytes);
+    for (size_t n = 0; n < samples.size(); ++n) {
+      const uint8_t* s = samples[n];
+      uint8_t* drawn = colours[a].bytes + n * kBytesPerPixel;
+      for (int c = 0; c < 3; ++c) {
+        drawn[c] = static_cast<uint8_t>(ForegroundTerm(s[3], s[c], ColourByte(foreground, c)) +
+                                        BackgroundTerm(s[3], ColourByte(background, c)));
+      }
+      drawn[3] = 255;
+    }
+  }
+
+  glyph_width_ = sheet.glyph_width();
+  glyph_height_ = sheet.glyph_height();
+  kind_count_ = static_cast<int>(keys.size());
+  kinds_ = std::move(kinds);
+  colours_ = std::move(colours);
+  return true;
+}
+
+size_t IndexedGlyphs::memory_bytes() const {
+  return kinds_.size() + colours_.size() * sizeof(AttributeColours);
+}
+
+IndexedTables IndexedGlyphs::Tables() const {
+  return {kinds_.data(), colours_.data()->bytes, glyph_width_, glyph_height_, kind_count_};
+}
+
+void IndexedGlyphs::Draw(const FrameCells& cells, PictureView out, bool use_avx2) const {
+#if GLYPHREEL_HAVE_AVX2_KERNELS
+  if (use_avx2) return DrawIndexedAvx2(cells, out, Tables());
+#else
+  (void)use_avx2;
+#endif
+  const size_t glyph_pixels = static_cast<size_t>(glyph_width_) * glyph_height_;
+  ForEachCell(cells, glyph_width_, glyph_height_, out,
+              [&](uint8_t* tile, uint8_t glyph, uint8_t attribute) {
+                const uint8_t* kind = kinds_.data() + glyph * glyph_pixels;
+                const uint8_t* drawn = colours_[attribute & 0x7F].bytes;
+                for (int k = 0; k < glyph_height_; ++k, tile += out.pitch) {
+                  for (int l = 0; l < glyph_width_; ++l, ++kind) {
+                    std::memcpy(tile + l * kBytesPerPixel, drawn + *kind * kBytesPerPixel,
+                                kBytesPerPixel);
+                  }
+                }
+              });
+}
+
+}  // namespace glyphreel

@@ -1,0 +1,62 @@
+#pragma once
+// The fastest way to draw, for sheets made of few distinct pixels, as the game's own fonts are
+// (transparent, white, perhaps a grey): every pixel of every glyph block is replaced by the
+// number of its kind, at most 16 kinds (all fully transparent pixels are one kind, whatever
+// their colour bytes). For each of the 128 attributes that differ in drawing (bit 7 means
+// nothing) the drawn pixel of every kind is computed once with the blend formula, so a cell is
+// drawn by looking its glyph's numbers up in its attribute's 16 colours: exact by construction.
+//
+// Memory: one byte per glyph pixel (256 x glyph width x glyph height, a quarter of the grid's
+// bytes) and 8 KiB of colours, whatever the movie.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "clip/frame_cells.h"
+#include "clip/glyph_sheet.h"
+
+namespace glyphreel {
+
+// What the drawing kernels read; rows of each glyph's numbers in the sheet's memory order.
+struct IndexedTables {
+  const uint8_t* kinds;    // glyph g's numbers start at g x glyph width x glyph height
+  const uint8_t* colours;  // attribute a's 16 drawn pixels (B, G, R, A) start at a x 64
+  int glyph_width;
+  int glyph_height;
+  int kind_count;
+};
+
+class IndexedGlyphs {
+ public:
+  static constexpr int kMaxKinds = 16;
+
+  // Returns false and holds nothing when the sheet's glyph blocks hold more than 16 kinds of
+  // pixel or the numbers would need more than `memory_cap` bytes. The sheet must hold all 256
+  // glyphs and the palette have 16 entries; neither is kept.
+  bool Prepare(const GlyphSheet& sheet, const uint32_t* palette, size_t memory_cap);
+
+  bool prepared() const { return !kinds_.empty(); }
+  int kind_count() const { return kind_count_; }
+  size_t memory_bytes() const;
+
+  // With `use_avx2` the vector kernel draws; the caller has checked CpuHasAvx2().
+  void Draw(const FrameCells& cells, PictureView out, bool use_avx2) const;
+
+ private:
+  struct alignas(32) AttributeColours {
+    uint8_t bytes[kMaxKinds * 4];
+  };
+
+  IndexedTables Tables() const;
+
+  int glyph_width_ = 0;
+  int glyph_height_ = 0;
+  int kind_count_ = 0;
+  std::vector<uint8_t> kinds_;
+  std::vector<AttributeColours> colours_;
+};
+
+// The vector kernel (only where GLYPHREEL_HAVE_AVX2_KERNELS), in a file of its own.
+void DrawIndexedAvx2(const FrameCells& cells, PictureView out, const IndexedTables& tables);
+
+}  // namespace glyphreel

@@ -1,0 +1,152 @@
+// The game's own movies, font and palette: frames exactly as the formula draws them, the same
+// frames from several threads at once as from one, and frame 0 of each movie written as a PNG
+// for a person to look at. Skipped where the game folder is absent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "clip/glyphreel_clip.h"
+#include "clip_fixtures.h"
+#include "core_fixtures.h"
+#include "gamefiles/palette.h"
+#include "image_files.h"
+#include "movie/decoder.h"
+#include "support/standin/script_environment.h"
+
+namespace glyphreel::cliptest {
+namespace {
+
+const std::string kGame = GLYPHREEL_DFDATA;
+const std::string kPalettePath = kGame + "/data/init/colors.txt";
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+uint64_t Fingerprint(const Picture& picture) {
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (uint8_t byte : picture.bytes) hash = (hash ^ byte) * 1099511628211u;
+  return hash;
+}
+
+class RealMovieTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    movie_path_ = kGame + "/data/initial_movies/" + GetParam() + ".cmv";
+    if (!std::filesystem::exists(movie_path_) || !std::filesystem::exists(kPalettePath)) {
+      GTEST_SKIP() << "no game folder at " << kGame;
+    }
+    movie_bytes_ = ReadFile(movie_path_);
+  }
+
+  // The movie drawn with one of the game's fonts; the font's 16th is the glyph size.
+  struct Drawn {
+    PClip clip;
+    Picture font;
+    int glyph_width, glyph_height;
+  };
+  Drawn Draw(const std::string& font_name) {
+    Drawn drawn;
+    drawn.font = LoadKeyedImage(kGame + "/data/art/" + font_name);
+    EXPECT_GT(drawn.font.width, 0) << "could not read " << font_name;
+    drawn.glyph_width = drawn.font.width / 16;
+    drawn.glyph_height = drawn.font.height / 16;
+    drawn.clip = PClip(new Glyphreel(movie_bytes_, TilesetClip(env_, drawn.font), kPalettePath,
+                                     drawn.glyph_width, drawn.glyph_height, &env_));
+    return drawn;
+  }
+
+  standin::ScriptEnvironment env_;
+  std::string movie_path_;
+  std::vector<uint8_t> movie_bytes_;
+};
+
+TEST_P(RealMovieTest, FramesAreExactlyTheFormulasWithEveryFont) {
+  const DecodedMovie movie = DecodeMovie(movie_bytes_.data(), movie_bytes_.size());
+  ASSERT_GT(movie.frame_count, 0);
+  const std::vector<uint32_t> palette = LoadPalette(kPalettePath);
+  const size_t cells = static_cast<size_t>(movie.cells_per_frame);
+  for (const char* font : {"curses_640x300.bmp", "curses_800x600.bmp", "curses_square_16x16.bmp"}) {
+    const Drawn drawn = Draw(font);
+    for (int n : {0, movie.frame_count / 2, movie.frame_count - 1}) {
+      SCOPED_TRACE(std::string(font) + ", frame " + std::to_string(n));
+      const auto from = static_cast<std::ptrdiff_t>(n * cells);
+      const Cells frame{movie.columns,
+                        movie.rows,
+                        {movie.glyphs.begin() + from, movie.glyphs.begin() + from + cells},
+                        {movie.attributes.begin() + from, movie.attributes.begin() + from + cells}};
+      const Picture expected =
+          ReferenceDrawing(drawn.font, drawn.glyph_width, drawn.glyph_height, palette, frame);
+      EXPECT_EQ(FirstDifference(PictureOf(drawn.clip->GetFrame(n, &env_)), expected), "");
+    }
+  }
+}
+
+TEST_P(RealMovieTest, ThreadsDrawingAtOnceGetTheFramesOneThreadGets) {
+  env_.set_pitch_padding(12);
+  const Drawn drawn = Draw("curses_640x300.bmp");
+  const int frames = drawn.clip->GetVideoInfo().num_frames;
+  ASSERT_GT(frames, 0);
+  // Up to 40 frames spread over the movie, each thread asking for them in its own order.
+  std::vector<int> sample;
+  for (int i = 0; i < std::min(frames, 40); ++i)
+    sample.push_back(i * frames / std::min(frames, 40));
+  std::vector<uint64_t> alone;
+  for (int n : sample) alone.push_back(Fingerprint(PictureOf(drawn.clip->GetFrame(n, &env_))));
+
+  constexpr int kThreads = 4;
+  std::atomic<int> differing{0};
+  std::atomic<int> damaged{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<size_t> order(sample.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(t)));
+      for (size_t i : order) {
+        const PVideoFrame frame = drawn.clip->GetFrame(sample[i], &env_);
+        if (Fingerprint(PictureOf(frame)) != alone[i]) ++differing;
+        if (!env_.GuardDamage(frame.get()).empty()) ++damaged;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0) << "frames that differ from the one-thread drawing";
+  EXPECT_EQ(damaged.load(), 0) << "frames written past their rows";
+}
+
+// Frame 0 of each movie, and the frame with the most pixels unlike its first (frame 0 often is
+// still dark: the movies fade in), as PNG files for a person to look at.
+TEST_P(RealMovieTest, WritesFramesForAPersonToLookAt) {
+  const Drawn drawn = Draw("curses_640x300.bmp");
+  const int frames = drawn.clip->GetVideoInfo().num_frames;
+  int busiest = 0;
+  size_t most_drawn = 0;
+  for (int n = 0; n < frames; ++n) {
+    const Picture picture = PictureOf(drawn.clip->GetFrame(n, &env_));
+    size_t drawn_pixels = 0;
+    for (size_t i = 0; i < picture.bytes.size(); i += 4) {
+      drawn_pixels += !std::equal(&picture.bytes[i], &picture.bytes[i] + 4, &picture.bytes[0]);
+    }
+    if (drawn_pixels > most_drawn) most_drawn = drawn_pixels, busiest = n;
+  }
+  for (int n : {0, busiest}) {
+    const std::string output = std::string(GLYPHREEL_TEST_OUTPUT) + "/" + GetParam() +
+                               (n == 0 ? "-frame0.png" : "-busiest-frame.png");
+    EXPECT_TRUE(WritePng(output, PictureOf(drawn.clip->GetFrame(n, &env_)))) << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameMovies, RealMovieTest,
+                         ::testing::Values("bay12games", "dwarf_fortress", "toadyone"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace glyphreel::cliptest
