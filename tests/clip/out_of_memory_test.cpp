@@ -1,0 +1,89 @@
+// Running out of memory anywhere in the clip's construction ends in the host's error with a
+// "Glyphreel: " message and leaves nothing behind: every allocation of a construction is made to
+// fail in turn. This executable replaces the global operator new; under the address sanitizer a
+// leak on any of those paths shows at exit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clip/glyphreel_clip.h"
+#include "clip_fixtures.h"
+#include "core_fixtures.h"
+#include "support/movie_writer.h"
+#include "support/standin/script_environment.h"
+
+namespace {
+
+// Only armed while a clip is being built, so that the test framework's own allocations are
+// left be; only the one allocation counted `g_fail_at` fails.
+bool g_armed = false;
+long g_allocations = 0;
+long g_fail_at = -1;
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (g_armed && ++g_allocations == g_fail_at) throw std::bad_alloc();
+  if (void* memory = std::malloc(size ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+
+namespace glyphreel::cliptest {
+namespace {
+
+namespace mw = glyphreel::moviewriter;
+
+TEST(ClipOutOfMemoryTest, EveryFailedAllocationRaisesAndReleasesEverything) {
+  standin::ScriptEnvironment env;
+  ScratchFolder folder;
+  const std::string palette = WritePaletteFile(folder.path(), std::vector<uint32_t>(16, 0x808080));
+  // One sheet for each way of drawing that prepares tables: few kinds of pixel (indexed) and
+  // many (term tiles).
+  const Picture few_kinds = MakeSheet(32, 32, 0, [](int x, int y) {
+    return Pixel{255, 255, 255, static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)};
+  });
+  const Picture many_kinds = MakeSheet(32, 32, 0, [](int x, int y) {
+    return Pixel{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 200};
+  });
+  const mw::Bytes movie = mw::WriteCmv(4, 3, {mw::UniformFrame(4, 3, 65, 0x1F)});
+  for (const Picture* sheet : {&few_kinds, &many_kinds}) {
+    const PClip tileset = TilesetClip(env, *sheet);
+    bool built = false;
+    int out_of_memory = 0;
+    for (long fail_at = 1; !built && fail_at < 10000; ++fail_at) {
+      SCOPED_TRACE("allocation " + std::to_string(fail_at) + " fails");
+      // The arguments are made before arming, so that only the clip's own allocations count.
+      std::vector<uint8_t> movie_bytes = movie;
+      std::string palette_path = palette;
+      try {
+        g_allocations = 0;
+        g_fail_at = fail_at;
+        g_armed = true;
+        const PClip clip(
+            new Glyphreel(std::move(movie_bytes), tileset, std::move(palette_path), 2, 2, &env));
+        g_armed = false;
+        built = true;
+      } catch (const AvisynthError& error) {
+        g_armed = false;
+        EXPECT_EQ(std::string(error.msg).substr(0, 11), "Glyphreel: ") << error.msg;
+        out_of_memory += std::string(error.msg).find("out of memory") != std::string::npos;
+      } catch (const std::bad_alloc&) {
+        g_armed = false;  // the new-expression's own allocation of the clip
+        EXPECT_EQ(fail_at, 1);
+      }
+      EXPECT_EQ(tileset->RefCount(), 1) << "the tileset reference was not released";
+      EXPECT_EQ(env.frames_held(), 1) << "a frame is still held besides the tileset clip's own";
+    }
+    EXPECT_TRUE(built) << "construction never got through";
+    EXPECT_GT(out_of_memory, 0) << "no failure was reported as running out of memory";
+  }
+}
+
+}  // namespace
+}  // namespace glyphreel::cliptest
