@@ -1,0 +1,10 @@
+# The glyphreel command's benchmark (cli_bench.cpp): included from bench/CMakeLists.txt when the
+# command, the plug-in and the test movie writer are all built.
+if(TARGET glyphreel AND TARGET glyphreel_plugin AND TARGET glyphreel_movie_writer)
+  add_executable(glyphreel_cli_bench ${CMAKE_CURRENT_LIST_DIR}/cli_bench.cpp)
+  target_link_libraries(glyphreel_cli_bench PRIVATE glyphreel_movie_writer benchmark::benchmark)
+  target_compile_definitions(glyphreel_cli_bench PRIVATE
+      GLYPHREEL_COMMAND="$<TARGET_FILE:glyphreel>"
+      GLYPHREEL_EXAMPLES="${CMAKE_SOURCE_DIR}/examples")
+  add_dependencies(glyphreel_cli_bench glyphreel glyphreel_plugin)
+endif()
