@@ -164,13 +164,17 @@ class HostileSizes : public plugintest::PluginSession {
     SCOPED_TRACE(c.what);
     const std::string path = folder_.File("hostile.cmv");
     mw::WriteFile(path, c.movie());
+    ExpectOutcome(path, c.outcome_start, headroom);
+  }
+
+  void ExpectOutcome(const std::string& path, const std::string& start, size_t headroom) {
     const ChildOutcome child = RunCapped(headroom, [&] { return OutcomeAndHeap(path); });
     ASSERT_TRUE(child.exited) << "killed by signal " << child.status;
     const size_t bar = child.report.find('|');
     const size_t second_bar = child.report.rfind('|');
     ASSERT_NE(bar, second_bar) << child.report;
     const std::string outcome = child.report.substr(0, bar);
-    EXPECT_EQ(outcome.rfind(c.outcome_start, 0), 0u) << outcome;
+    EXPECT_EQ(outcome.rfind(start, 0), 0u) << outcome;
     // The host keeps each error's text for good; a few KiB more is that, not a leak.
     EXPECT_LE(std::stol(child.report.substr(bar + 1)), 4096) << "bytes of heap kept";
     EXPECT_EQ(child.report.substr(second_bar + 1), "clip") << "an ordinary movie after it";
@@ -220,7 +224,7 @@ std::vector<HostileCase> BombCases() {
        [] {
          return mw::Join({mw::CmvHeader(10000, 80, 25, 1), mw::Chunk(ZeroBomb(4096))});
        },
-       "Glyphreel: "},
+       "Glyphreel: out of memory"},
       {"64 chunks inflating to 64 MiB each",
        [] {
          const mw::Bytes chunk = mw::Chunk(ZeroBomb(64));
@@ -228,12 +232,12 @@ std::vector<HostileCase> BombCases() {
          for (int i = 0; i < 64; ++i) mw::Append(movie, chunk);
          return movie;
        },
-       "Glyphreel: "},
+       "Glyphreel: out of memory"},
       {"a 40-byte movie of 20000 x 20000 cells, its frame completed with zeros",
        [] {
          return mw::Join({mw::CmvHeader(10000, 20000, 20000, 1), mw::Chunk(mw::Compress({1}))});
        },
-       "Glyphreel: "},
+       "Glyphreel: out of memory"},
   };
 }
 
@@ -252,7 +256,15 @@ TEST_F(HostileSizes, HugeClaimsAreRefusedBeforeAnythingIsAllocated) {
 
 TEST_F(HostileSizes, MoviesInflatingBeyondMemoryEndInARefusal) {
   if (kSanitized) GTEST_SKIP() << "needs a capped address space, which the sanitizers rule out";
-  for (const HostileCase& c : BombCases()) Expect(c, 512 * kMiB);
+  for (const HostileCase& c : BombCases()) Expect(c, 256 * kMiB);
+}
+
+TEST_F(HostileSizes, AMovieFileLargerThanMemoryIsRefusedAsItIsRead) {
+  if (kSanitized) GTEST_SKIP() << "needs a capped address space, which the sanitizers rule out";
+  const std::string path = folder_.File("large.cmv");
+  mw::WriteFile(path, {});
+  ASSERT_EQ(truncate(path.c_str(), off_t{768} * kMiB), 0);  // sparse: no disk is used
+  ExpectOutcome(path, "Glyphreel: not enough memory to read the", 256 * kMiB);
 }
 
 }  // namespace
