@@ -122,7 +122,9 @@ void Render(benchmark::State& state, const Movie& movie, int glyph_width, int gl
   state.counters["table_MiB"] = static_cast<double>(renderer.memory_bytes()) / (1 << 20);
   const char* const ways[] = {"indexed", "term tiles", "direct"};
   state.SetLabel(std::string(ways[static_cast<int>(renderer.way())]) +
-                 (renderer.uses_vector_kernels() ? ", AVX2" : ""));
+                 (renderer.uses_vector_kernels() && renderer.way() != glyphreel::DrawingWay::kDirect
+                      ? ", AVX2"
+                      : ""));
 }
 
 // Remembers each benchmark's time per iteration for the ratio lines.

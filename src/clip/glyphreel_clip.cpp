@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kFramesPerSecondTimesDelay = 100;
 constexpr int kAudioRate = 44100;
-constexpr int kGridSide = 16;  // the tileset is a sheet of 16 x 16 glyphs
 
 glyphreel::SheetView ViewOf(const PVideoFrame& frame) {
   return {frame->GetReadPtr(), frame->GetPitch(), frame->GetRowSize(), frame->GetHeight()};
@@ -148,14 +147,18 @@ void Glyphreel::SetClipProperties(int32_t delay) {
 
 PVideoFrame GLYPHREEL_STDCALL Glyphreel::GetFrame(int n, IScriptEnvironment* env) {
   PVideoFrame frame = env->NewVideoFrame(vi_, 16);
-  uint8_t* pixels = frame->GetWritePtr();
-  if (pixels == nullptr) env->ThrowError("Glyphreel: the host's new frame is not writable");
+  uint8_t* pixels = frame ? frame->GetWritePtr() : nullptr;
+  const int row_bytes = vi_.width * bytes_per_pixel_;
+  if (pixels == nullptr || frame->GetRowSize() < row_bytes || frame->GetHeight() < vi_.height) {
+    env->ThrowError("Glyphreel: the host gave no writable frame of %d x %d pixels", vi_.width,
+                    vi_.height);
+  }
   const glyphreel::PictureView out{pixels, frame->GetPitch()};
   // Our answers outside the frame store: a movie without frames shows one opaque black picture
   // for every request, and a number before the first or past the last frame shows the nearest
   // frame (the host's cache clamps the same way; a direct caller gets the same answer).
   if (vi_.num_frames <= 0) {
-    glyphreel::FillOpaqueBlack(out, vi_.width * glyphreel::kBytesPerPixel, vi_.height);
+    glyphreel::FillOpaqueBlack(out, row_bytes, vi_.height);
     return frame;
   }
   const size_t index = static_cast<size_t>(std::clamp(n, 0, vi_.num_frames - 1));

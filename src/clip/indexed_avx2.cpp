@@ -51,6 +51,25 @@ GLYPHREEL_TARGET_AVX2 inline void DrawRow(uint8_t* out, const uint8_t* kinds, in
   }
 }
 
+// One cell's glyph numbers and its attribute's colours.
+struct CellSource {
+  const uint8_t* kinds;
+  const uint8_t* colours;
+  __m256i low, high;
+};
+
+GLYPHREEL_TARGET_AVX2 inline CellSource SourceOf(const FrameCells& cells, size_t x,
+                                                 const IndexedTables& tables, size_t glyph_pixels) {
+  CellSource source;
+  source.kinds = tables.kinds + cells.glyphs[x] * glyph_pixels;
+  source.colours = tables.colours + (cells.attributes[x] & 0x7F) * 64;
+  source.low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.colours));
+  source.high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source.colours + 32));
+  return source;
+}
+
+// Cells go in pairs of neighbours, row by row of both, so that the two halves of an output
+// cache line are written one right after the other when glyphs are 8 pixels wide.
 template <bool kMoreThanEight, int kWidth>
 GLYPHREEL_TARGET_AVX2 void DrawCells(const FrameCells& cells, PictureView out,
                                      const IndexedTables& tables) {
@@ -59,19 +78,29 @@ GLYPHREEL_TARGET_AVX2 void DrawCells(const FrameCells& cells, PictureView out,
   const size_t glyph_pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   const ptrdiff_t pitch = out.pitch;
   const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
+  const size_t column_stride = static_cast<size_t>(cells.rows);
   // Cells in the order of the shared walk (frame_cells.h): bottom row of cells first.
   for (int i = 0; i < cells.rows; ++i) {
     const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
     uint8_t* tile = out.pixels + static_cast<ptrdiff_t>(i) * height * pitch;
-    for (int j = 0; j < cells.columns; ++j, tile += tile_row_bytes) {
-      const size_t x = static_cast<size_t>(j) * static_cast<size_t>(cells.rows) + movie_row;
-      const uint8_t* kinds = tables.kinds + cells.glyphs[x] * glyph_pixels;
-      const uint8_t* colours = tables.colours + (cells.attributes[x] & 0x7F) * 64;
-      const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(colours));
-      const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(colours + 32));
+    int j = 0;
+    for (; j + 1 < cells.columns; j += 2, tile += 2 * tile_row_bytes) {
+      const size_t x = static_cast<size_t>(j) * column_stride + movie_row;
+      CellSource left = SourceOf(cells, x, tables, glyph_pixels);
+      CellSource right = SourceOf(cells, x + column_stride, tables, glyph_pixels);
       uint8_t* row = tile;
-      for (int k = 0; k < height; ++k, row += pitch, kinds += width) {
-        DrawRow<kMoreThanEight, kWidth>(row, kinds, width, low, high, colours);
+      for (int k = 0; k < height; ++k, row += pitch, left.kinds += width, right.kinds += width) {
+        DrawRow<kMoreThanEight, kWidth>(row, left.kinds, width, left.low, left.high, left.colours);
+        DrawRow<kMoreThanEight, kWidth>(row + tile_row_bytes, right.kinds, width, right.low,
+                                        right.high, right.colours);
+      }
+    }
+    if (j < cells.columns) {
+      CellSource last =
+          SourceOf(cells, static_cast<size_t>(j) * column_stride + movie_row, tables, glyph_pixels);
+      uint8_t* row = tile;
+      for (int k = 0; k < height; ++k, row += pitch, last.kinds += width) {
+        DrawRow<kMoreThanEight, kWidth>(row, last.kinds, width, last.low, last.high, last.colours);
       }
     }
   }

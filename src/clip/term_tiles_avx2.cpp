@@ -24,10 +24,12 @@ GLYPHREEL_TARGET_AVX2 inline void Add16(uint8_t* out, const uint8_t* f, const ui
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sum);
 }
 
-// One tile row of `n` bytes. Rows that are no multiple of 32 bytes end with a group that
-// overlaps the one before it; shorter rows go by 16 bytes or byte by byte, so nothing is read or
-// written past the row.
+// One tile row of `n` bytes (kRowBytes when it is not 0). Rows that are no multiple of 32 bytes
+// end with a group that overlaps the one before it; shorter rows go by 16 bytes or byte by byte,
+// so nothing is read or written past the row.
+template <int kRowBytes>
 GLYPHREEL_TARGET_AVX2 inline void AddRow(uint8_t* out, const uint8_t* f, const uint8_t* b, int n) {
+  if (kRowBytes != 0) n = kRowBytes;
   if (n >= 32) {
     int i = 0;
     for (; i + 32 <= n; i += 32) Add32(out + i, f + i, b + i);
@@ -40,30 +42,70 @@ GLYPHREEL_TARGET_AVX2 inline void AddRow(uint8_t* out, const uint8_t* f, const u
   }
 }
 
-}  // namespace
+// One cell's two tiles.
+struct CellTiles {
+  const uint8_t* foreground;
+  const uint8_t* background;
+};
 
-GLYPHREEL_TARGET_AVX2 void DrawTermTilesAvx2(const FrameCells& cells, PictureView out,
-                                             const TermTables& tables) {
-  const int row_bytes = tables.glyph_width * 4;
+inline CellTiles TilesOf(const FrameCells& cells, size_t x, const TermTables& tables) {
+  const int glyph = cells.glyphs[x];
+  const uint8_t attribute = cells.attributes[x];
+  return {tables.pool + tables.foreground_tile[glyph * kPaletteSize + ForegroundIndex(attribute)],
+          tables.pool + tables.background_tile[glyph * 8 + BackgroundIndex(attribute)]};
+}
+
+// Cells go in pairs of neighbours, row by row of both, so that the two halves of an output
+// cache line are written one right after the other when glyphs are 8 pixels wide.
+template <int kRowBytes>
+GLYPHREEL_TARGET_AVX2 void DrawCells(const FrameCells& cells, PictureView out,
+                                     const TermTables& tables) {
+  const int row_bytes = kRowBytes != 0 ? kRowBytes : tables.glyph_width * 4;
   const int height = tables.glyph_height;
   const ptrdiff_t pitch = out.pitch;
+  const size_t column_stride = static_cast<size_t>(cells.rows);
   // Cells in the order of the shared walk (frame_cells.h): bottom row of cells first.
   for (int i = 0; i < cells.rows; ++i) {
     const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
     uint8_t* tile = out.pixels + static_cast<ptrdiff_t>(i) * height * pitch;
-    for (int j = 0; j < cells.columns; ++j, tile += row_bytes) {
-      const size_t x = static_cast<size_t>(j) * static_cast<size_t>(cells.rows) + movie_row;
-      const int glyph = cells.glyphs[x];
-      const uint8_t attribute = cells.attributes[x];
-      const uint8_t* f =
-          tables.pool + tables.foreground_tile[glyph * kPaletteSize + ForegroundIndex(attribute)];
-      const uint8_t* b =
-          tables.pool + tables.background_tile[glyph * 8 + BackgroundIndex(attribute)];
+    int j = 0;
+    for (; j + 1 < cells.columns; j += 2, tile += 2 * row_bytes) {
+      const size_t x = static_cast<size_t>(j) * column_stride + movie_row;
+      CellTiles left = TilesOf(cells, x, tables);
+      CellTiles right = TilesOf(cells, x + column_stride, tables);
       uint8_t* row = tile;
-      for (int k = 0; k < height; ++k, row += pitch, f += row_bytes, b += row_bytes) {
-        AddRow(row, f, b, row_bytes);
+      for (int k = 0; k < height; ++k, row += pitch) {
+        AddRow<kRowBytes>(row, left.foreground, left.background, row_bytes);
+        AddRow<kRowBytes>(row + row_bytes, right.foreground, right.background, row_bytes);
+        left.foreground += row_bytes;
+        left.background += row_bytes;
+        right.foreground += row_bytes;
+        right.background += row_bytes;
       }
     }
+    if (j < cells.columns) {
+      CellTiles last = TilesOf(cells, static_cast<size_t>(j) * column_stride + movie_row, tables);
+      uint8_t* row = tile;
+      for (int k = 0; k < height; ++k, row += pitch) {
+        AddRow<kRowBytes>(row, last.foreground, last.background, row_bytes);
+        last.foreground += row_bytes;
+        last.background += row_bytes;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The common glyph widths get rows of fixed length.
+void DrawTermTilesAvx2(const FrameCells& cells, PictureView out, const TermTables& tables) {
+  switch (tables.glyph_width) {
+    case 8:
+      return DrawCells<32>(cells, out, tables);
+    case 16:
+      return DrawCells<64>(cells, out, tables);
+    default:
+      return DrawCells<0>(cells, out, tables);
   }
 }
 
