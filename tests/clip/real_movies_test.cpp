@@ -36,7 +36,7 @@ uint64_t Fingerprint(const Picture& picture) {
   return hash;
 }
 
-class RealMovieTest : public ::testing::TestWithParam<const char*> {
+class ClipRealMovieTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     movie_path_ = kGame + "/data/initial_movies/" + GetParam() + ".cmv";
@@ -68,7 +68,7 @@ class RealMovieTest : public ::testing::TestWithParam<const char*> {
   std::vector<uint8_t> movie_bytes_;
 };
 
-TEST_P(RealMovieTest, FramesAreExactlyTheFormulasWithEveryFont) {
+TEST_P(ClipRealMovieTest, FramesAreExactlyTheFormulasWithEveryFont) {
   const DecodedMovie movie = DecodeMovie(movie_bytes_.data(), movie_bytes_.size());
   ASSERT_GT(movie.frame_count, 0);
   const std::vector<uint32_t> palette = LoadPalette(kPalettePath);
@@ -89,7 +89,7 @@ TEST_P(RealMovieTest, FramesAreExactlyTheFormulasWithEveryFont) {
   }
 }
 
-TEST_P(RealMovieTest, ThreadsDrawingAtOnceGetTheFramesOneThreadGets) {
+TEST_P(ClipRealMovieTest, ThreadsDrawingAtOnceGetTheFramesOneThreadGets) {
   env_.set_pitch_padding(12);
   const Drawn drawn = Draw("curses_640x300.bmp");
   const int frames = drawn.clip->GetVideoInfo().num_frames;
@@ -124,7 +124,7 @@ TEST_P(RealMovieTest, ThreadsDrawingAtOnceGetTheFramesOneThreadGets) {
 
 // Frame 0 of each movie, and the frame with the most pixels unlike its first (frame 0 often is
 // still dark: the movies fade in), as PNG files for a person to look at.
-TEST_P(RealMovieTest, WritesFramesForAPersonToLookAt) {
+TEST_P(ClipRealMovieTest, WritesFramesForAPersonToLookAt) {
   const Drawn drawn = Draw("curses_640x300.bmp");
   const int frames = drawn.clip->GetVideoInfo().num_frames;
   int busiest = 0;
@@ -144,7 +144,7 @@ TEST_P(RealMovieTest, WritesFramesForAPersonToLookAt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(GameMovies, RealMovieTest,
+INSTANTIATE_TEST_SUITE_P(GameMovies, ClipRealMovieTest,
                          ::testing::Values("bay12games", "dwarf_fortress", "toadyone"),
                          [](const auto& info) { return std::string(info.param); });
 
