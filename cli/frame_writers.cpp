@@ -1,5 +1,6 @@
 #include "frame_writers.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,14 @@ namespace {
 
 bool StopRequested() { return platform::StopSignal() != 0; }
 
+// Two results per thread keep every thread busy while the writer takes one; large frames are
+// held to a memory budget that a 32-bit process can afford.
+int ResultsInFlight(int threads, size_t frame_bytes) {
+  const size_t budget = sizeof(void*) == 4 ? size_t{256} << 20 : size_t{1} << 30;
+  const size_t affordable = frame_bytes > 0 ? budget / frame_bytes : budget;
+  return static_cast<int>(std::clamp<size_t>(affordable, 2, 2 * static_cast<size_t>(threads)));
+}
+
 // Draws every planned frame on the worker threads, `finish` turning the picture into what the
 // writer wants, and hands the results to `write` in order.
 void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
@@ -26,6 +35,7 @@ void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
   const size_t frame_bytes = plan.geometry.OutputBytes();
   RunOrderedPipeline(
       static_cast<int64_t>(plan.frames.size()), plan.threads,
+      ResultsInFlight(plan.threads, frame_bytes),
       [&](PipelineJob& job) {
         job.data.resize(frame_bytes);
         draw(plan.frames[static_cast<size_t>(job.job)], job.data.data());
@@ -68,10 +78,10 @@ void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const ch
   try {
     ffmpeg = platform::ChildProcess::Start(command);
   } catch (const platform::ProgramNotFound&) {
-    throw CommandError("'" + command[0] +
-                       "' was not found: video output needs ffmpeg on PATH (Debian: apt-get "
-                       "install ffmpeg), or --ffmpeg PROGRAM; PNG frames (-o frames/%05d.png) "
-                       "and raw frames (-o -) need no ffmpeg");
+    throw CommandError("'" + command[0] + "' was not found: video output needs ffmpeg (" +
+                       platform::FfmpegInstallHint() +
+                       ") or --ffmpeg PROGRAM; PNG frames (-o frames/%05d.png) and raw frames "
+                       "(-o -) need no ffmpeg");
   } catch (const std::runtime_error& error) {
     throw CommandError(error.what());
   }

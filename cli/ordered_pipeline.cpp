@@ -1,5 +1,6 @@
 #include "ordered_pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -11,14 +12,10 @@
 namespace glyphreel::cli {
 namespace {
 
-// Enough results in flight that no worker waits for the writer while another one is still
-// drawing, and few enough that large frames don't pile up.
-constexpr int kResultsPerThread = 2;
-
 class Pipeline {
  public:
-  Pipeline(int64_t job_count, int threads, const ProduceFunction& produce)
-      : job_count_(job_count), produce_(produce), slots_(threads * kResultsPerThread) {}
+  Pipeline(int64_t job_count, int window, const ProduceFunction& produce)
+      : job_count_(job_count), produce_(produce), slots_(window) {}
 
   void Work() {
     platform::BlockStopSignalsInThisThread();
@@ -117,12 +114,14 @@ class Pipeline {
 
 }  // namespace
 
-void RunOrderedPipeline(int64_t job_count, int threads, const ProduceFunction& produce,
+void RunOrderedPipeline(int64_t job_count, int threads, int window, const ProduceFunction& produce,
                         const ConsumeFunction& consume,
                         const std::function<bool()>& stop_requested) {
-  if (threads < 1) threads = 1;
-  if (job_count < threads) threads = static_cast<int>(job_count > 0 ? job_count : 1);
-  Pipeline pipeline(job_count, threads, produce);
+  window = std::max(window, 1);
+  // Threads beyond the window, or beyond the jobs, would only wait.
+  const int64_t useful = std::min<int64_t>({threads, window, job_count});
+  threads = static_cast<int>(std::max<int64_t>(useful, 1));
+  Pipeline pipeline(job_count, window, produce);
   std::vector<std::thread> workers;
   workers.reserve(threads);
   try {

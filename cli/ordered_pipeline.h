@@ -2,10 +2,11 @@
 // Frames made by several threads ahead of one writer that takes them strictly in order.
 //
 // Worker threads claim job numbers 0, 1, 2, ... and run `produce` on them; the calling thread
-// runs `consume` on each result in job order. At most `window` results wait at any time, so
-// memory stays bounded however slow the writer is. The first exception from either side stops
-// everything and is rethrown from Run once every worker has finished; `stop_requested` is polled
-// a few times a second and, when it answers true, Run throws Interrupted.
+// runs `consume` on each result in job order. At most `window` results are being made or wait
+// for the writer at any time, so memory stays bounded however slow the writer is. The first
+// exception from either side stops everything and is rethrown from Run once every worker has
+// finished; `stop_requested` is polled a few times a second and, when it answers true, Run throws
+// Interrupted.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,8 @@ struct PipelineJob {
 using ProduceFunction = std::function<void(PipelineJob& job)>;
 using ConsumeFunction = std::function<void(const PipelineJob& job)>;
 
-void RunOrderedPipeline(int64_t job_count, int threads, const ProduceFunction& produce,
+// More threads than `window` would only wait; they are not started.
+void RunOrderedPipeline(int64_t job_count, int threads, int window, const ProduceFunction& produce,
                         const ConsumeFunction& consume,
                         const std::function<bool()>& stop_requested);
 

@@ -30,6 +30,9 @@ void BlockStopSignalsInThisThread();
 // The exit status that a program stopped by `signal` conventionally reports (128 + signal).
 int ExitStatusForSignal(int signal);
 
+// How ffmpeg is usually installed here, for the message that it is missing.
+const char* FfmpegInstallHint();
+
 // The system could not start the program because it was not found.
 class ProgramNotFound : public std::runtime_error {
  public:

@@ -144,6 +144,8 @@ void InstallSignalHandlers() {
 
 int StopSignal() { return stop_signal; }
 
+const char* FfmpegInstallHint() { return "on Debian: apt-get install ffmpeg"; }
+
 void BlockStopSignalsInThisThread() {
   sigset_t signals;
   sigemptyset(&signals);

@@ -142,6 +142,8 @@ void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 int StopSignal() { return stop_signal; }
 
+const char* FfmpegInstallHint() { return "put the folder of ffmpeg.exe on PATH"; }
+
 void BlockStopSignalsInThisThread() {}
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {

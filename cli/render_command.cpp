@@ -52,6 +52,7 @@ std::vector<int64_t> ChooseFrames(const RenderOptions& options, int frame_count)
   int64_t first = 0;
   int64_t last = int64_t{frame_count} - 1;
   if (options.frames) {
+    if (frame_count <= 0) throw UsageError("--frames: the movie has no frames");
     first = options.frames->first;
     if (options.frames->last) last = *options.frames->last;
     if (first >= frame_count || last >= frame_count) {
@@ -210,6 +211,9 @@ void RunRender(const RenderOptions& options) {
   // A bad -o is found before anything is loaded or drawn.
   std::optional<OutputTarget> target;
   if (options.output) target = ParseOutputTarget(*options.output);
+  if (target && target->kind == OutputKind::kRawStdout && platform::IsTerminal(stdout)) {
+    throw UsageError("-o - writes raw frames, not for a terminal: pipe them into a program");
+  }
   minihost::ScriptEnvironment env;
   try {
     Render(env, options, target ? &*target : nullptr);

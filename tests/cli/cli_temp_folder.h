@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace glyphreel::cli {
@@ -16,6 +17,8 @@ class TempFolder {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
+    // Builds of several configurations may run the same test at once.
+    name += "-" + std::to_string(std::random_device()());
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

@@ -19,7 +19,7 @@ TEST(OrderedPipeline, WritesEveryResultInOrder) {
     SCOPED_TRACE(threads);
     std::vector<int64_t> written;
     RunOrderedPipeline(
-        200, threads,
+        200, threads, 2 * threads,
         [](PipelineJob& job) {
           std::this_thread::sleep_for(std::chrono::microseconds((job.job * 37) % 11 * 50));
           job.data.assign(3, static_cast<uint8_t>(job.job));
@@ -36,12 +36,12 @@ TEST(OrderedPipeline, WritesEveryResultInOrder) {
   }
 }
 
-// However slow the writer, no more than two results per thread wait for it.
+// However slow the writer, no more than `window` results are made ahead of it.
 TEST(OrderedPipeline, KeepsFewResultsInFlight) {
   std::atomic<int64_t> produced{0};
   int64_t most_ahead = 0;
   RunOrderedPipeline(
-      60, 4, [&](PipelineJob&) { ++produced; },
+      60, 4, 8, [&](PipelineJob&) { ++produced; },
       [&](const PipelineJob& job) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         most_ahead = std::max(most_ahead, produced.load() - job.job);
@@ -50,10 +50,19 @@ TEST(OrderedPipeline, KeepsFewResultsInFlight) {
   EXPECT_LE(most_ahead, 8);
 }
 
+// A window smaller than the thread count: the results still come in order.
+TEST(OrderedPipeline, AWindowOfOneStillWorks) {
+  int64_t next = 0;
+  RunOrderedPipeline(
+      50, 8, 1, [](PipelineJob& job) { job.text = std::to_string(job.job); },
+      [&](const PipelineJob& job) { EXPECT_EQ(job.text, std::to_string(next++)); }, kNeverStop);
+  EXPECT_EQ(next, 50);
+}
+
 TEST(OrderedPipeline, PassesOnTheFirstFailureOfEitherSide) {
   std::vector<int64_t> written;
   EXPECT_THROW(RunOrderedPipeline(
-                   100, 4,
+                   100, 4, 8,
                    [](PipelineJob& job) {
                      if (job.job == 30) throw std::runtime_error("drawing failed");
                    },
@@ -62,7 +71,7 @@ TEST(OrderedPipeline, PassesOnTheFirstFailureOfEitherSide) {
   EXPECT_LE(written.size(), 30u);  // nothing after the failed job is written
 
   EXPECT_THROW(RunOrderedPipeline(
-                   100, 4, [](PipelineJob&) {},
+                   100, 4, 8, [](PipelineJob&) {},
                    [](const PipelineJob& job) {
                      if (job.job == 5) throw std::logic_error("writing failed");
                    },
@@ -74,7 +83,7 @@ TEST(OrderedPipeline, StopsWhenAsked) {
   std::atomic<bool> stop{false};
   int64_t written = 0;
   EXPECT_THROW(RunOrderedPipeline(
-                   1000000, 4, [](PipelineJob&) {},
+                   1000000, 4, 8, [](PipelineJob&) {},
                    [&](const PipelineJob&) {
                      if (++written == 10) stop = true;
                    },
@@ -86,7 +95,7 @@ TEST(OrderedPipeline, StopsWhenAsked) {
 TEST(OrderedPipeline, RunsNothingForNoJobs) {
   bool called = false;
   RunOrderedPipeline(
-      0, 8, [&](PipelineJob&) { called = true; }, [&](const PipelineJob&) { called = true; },
+      0, 8, 16, [&](PipelineJob&) { called = true; }, [&](const PipelineJob&) { called = true; },
       kNeverStop);
   EXPECT_FALSE(called);
 }
