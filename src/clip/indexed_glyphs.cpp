@@ -90,18 +90,23 @@ void IndexedGlyphs::Draw(const FrameCells& cells, PictureView out, bool use_avx2
 #else
   (void)use_avx2;
 #endif
-  const size_t glyph_pixels = static_cast<size_t>(glyph_width_) * glyph_height_;
-  ForEachCell(cells, glyph_width_, glyph_height_, out,
-              [&](uint8_t* tile, uint8_t glyph, uint8_t attribute) {
-                const uint8_t* kind = kinds_.data() + glyph * glyph_pixels;
-                const uint8_t* drawn = colours_[attribute & 0x7F].bytes;
-                for (int k = 0; k < glyph_height_; ++k, tile += out.pitch) {
-                  for (int l = 0; l < glyph_width_; ++l, ++kind) {
-                    std::memcpy(tile + l * kBytesPerPixel, drawn + *kind * kBytesPerPixel,
-                                kBytesPerPixel);
-                  }
-                }
-              });
+  // Locals, not members: the stores below could otherwise alias them and force reloads.
+  const int width = glyph_width_;
+  const int height = glyph_height_;
+  const ptrdiff_t pitch = out.pitch;
+  const size_t glyph_pixels = static_cast<size_t>(width) * height;
+  const uint8_t* kinds = kinds_.data();
+  const AttributeColours* colours = colours_.data();
+  ForEachCell(cells, width, height, out, [=](uint8_t* tile, uint8_t glyph, uint8_t attribute) {
+    const uint8_t* kind = kinds + glyph * glyph_pixels;
+    uint32_t drawn[kMaxKinds];
+    std::memcpy(drawn, colours[attribute & 0x7F].bytes, sizeof drawn);
+    for (int k = 0; k < height; ++k, tile += pitch, kind += width) {
+      for (int l = 0; l < width; ++l) {
+        std::memcpy(tile + l * kBytesPerPixel, &drawn[kind[l] & (kMaxKinds - 1)], kBytesPerPixel);
+      }
+    }
+  });
 }
 
 }  // namespace glyphreel
