@@ -1,11 +1,11 @@
 #pragma once
-// The fast way to draw: each colour byte of a drawn pixel is the sum of a term that depends only
-// on the glyph pixel and the foreground colour and a term that depends only on the glyph pixel
-// and the background colour (see cell_colours.h), and that sum never exceeds 255. So we compute,
-// once, a foreground tile for every (glyph, foreground colour) pair and a background tile for
-// every (glyph, background colour) pair that the movie uses; a cell is then drawn by adding two
-// tiles byte by byte, which gives exactly the blend formula's bytes with no per-pixel arithmetic
-// beyond one addition.
+// The way to draw for any sheet, fast when the movie uses few tiles: each colour byte of a drawn
+// pixel is the sum of a term that depends only on the glyph pixel and the foreground colour and a
+// term that depends only on the glyph pixel and the background colour (see cell_colours.h), and
+// that sum never exceeds 255. So we compute, once, a foreground tile for every (glyph, foreground
+// colour) pair and a background tile for every (glyph, background colour) pair that the movie uses;
+// a cell is then drawn by adding two tiles byte by byte, which gives exactly the blend formula's
+// bytes with no per-pixel arithmetic beyond one addition.
 //
 // Memory: at most 256 x 16 foreground and 256 x 8 background tiles of glyph width x glyph
 // height x 4 bytes, i.e. 24576 x glyph width x glyph height bytes (2.3 MiB for 8 x 12 glyphs,
