@@ -18,10 +18,21 @@ rm -rf "$build/fuzz-work" "$build/fuzz-artifacts" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-artifacts"
 "$build/fuzz/make_seeds" "$build/fuzz-seeds" || exit 1
 
+# The host keeps the text of every error it raised, so nearly every run of the script target
+# ends with more blocks allocated than freed, and libFuzzer's leak check after such a run (a scan
+# of the whole heap) would take nine tenths of its time. That target is checked for leaks once,
+# when it exits: a leak still fails the run, and replaying the run's new inputs
+# (BUILD_DIR/fuzz-work/script) one at a time names the input.
+extra_flags() {
+  case "$1" in
+    script) echo "-detect_leaks=0" ;;
+  esac
+}
+
 pids=()
 for target in "$@"; do
   mkdir -p "$build/fuzz-work/$target"
-  "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=30 \
+  "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=30 $(extra_flags "$target") \
     -rss_limit_mb=2560 -malloc_limit_mb=1024 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-artifacts/$target-" \
     "$build/fuzz-work/$target" "$here/corpus/$target" "$build/fuzz-seeds/$target" \
