@@ -21,6 +21,7 @@
 #include "movie_writer.h"
 #include "plugin_session.h"
 #include "sanitized_build.h"
+#include "scratch_name.h"
 
 namespace glyphreel::reliability {
 namespace {
@@ -123,7 +124,7 @@ struct HostileCase {
 
 class HostileSizes : public plugintest::PluginSession {
  protected:
-  HostileSizes() : folder_("reliability-hostile") {}
+  HostileSizes() : folder_(ScratchNameForThisCase("hostile")) {}
 
   void SetUp() override {
     PluginSession::SetUp();

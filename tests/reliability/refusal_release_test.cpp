@@ -16,6 +16,7 @@
 #include "movie_writer.h"
 #include "plugin_session.h"
 #include "refusal.h"
+#include "scratch_name.h"
 
 namespace glyphreel::reliability {
 namespace {
@@ -97,7 +98,7 @@ std::vector<RefusalCase> Cases() {
 
 class RefusalsReleaseEverything : public plugintest::PluginSession {
  protected:
-  RefusalsReleaseEverything() : folder_("reliability-refusals") {}
+  RefusalsReleaseEverything() : folder_(ScratchNameForThisCase("refusals")) {}
 
   void SetUp() override {
     PluginSession::SetUp();
