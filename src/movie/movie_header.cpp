@@ -62,8 +62,12 @@ void CheckCcmvFrameCount(int32_t frames) {
 
 void CheckCcmvCellBytes(const MovieHeader& header) {
   const int32_t frames = header.ccmv_frame_count;
-  const int64_t cell_bytes = int64_t{4} * header.cells_per_frame() * frames;
-  if (cell_bytes > kInt32Max) {
+  // Both factors are below 2^31, so the cell count fits 64 bits; four bytes a cell might not in
+  // signed arithmetic, but does unsigned.
+  const uint64_t cells =
+      uint64_t{static_cast<uint32_t>(header.cells_per_frame())} * static_cast<uint32_t>(frames);
+  const uint64_t cell_bytes = 4 * cells;
+  if (cells > static_cast<uint64_t>(kInt32Max / 4)) {
     throw Refusal("Glyphreel: the CCMV movie is too large: " + Counted(frames, "frame", "frames") +
                   " of " + GridText(header.columns, header.rows) + " take " +
                   std::to_string(cell_bytes) + " bytes of cells, more than the " +
