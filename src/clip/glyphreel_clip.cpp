@@ -10,6 +10,7 @@
 #include "clip/cell_colours.h"
 #include "gamefiles/palette.h"
 #include "movie/decoder.h"
+#include "movie/movie_header.h"
 #include "refusal.h"
 
 namespace {
@@ -97,7 +98,26 @@ void Glyphreel::CheckTilesetFrame(const VideoInfo& tileset_info, IScriptEnvironm
   }
 }
 
+// The picture is glyph width x columns by rows x glyph height pixels of 4 bytes, and the host
+// counts a frame's bytes in an int.
+void Glyphreel::CheckPictureSize(int32_t columns, int32_t rows, IScriptEnvironment* env) const {
+  const int64_t width = int64_t{glyph_width_} * columns;
+  const int64_t height = int64_t{rows} * glyph_height_;
+  if (width > INT_MAX / glyphreel::kBytesPerPixel || height > INT_MAX ||
+      width * glyphreel::kBytesPerPixel * height > INT_MAX) {
+    env->ThrowError(
+        "Glyphreel: a movie of %d x %d cells with glyphs of %d x %d pixels makes a picture too "
+        "large for one frame (at most %d bytes)",
+        columns, rows, glyph_width_, glyph_height_, INT_MAX);
+  }
+}
+
 void Glyphreel::TakeMovie(std::vector<uint8_t>& movie_bytes, IScriptEnvironment* env) {
+  // Judged on the header before any frame is decoded: a small file can claim a grid whose one
+  // padded frame alone would take gigabytes, and such a grid could never be drawn anyway.
+  const glyphreel::MovieHeader header =
+      glyphreel::ReadMovieHeader(movie_bytes.data(), movie_bytes.size());
+  CheckPictureSize(header.columns, header.rows, env);
   glyphreel::DecodedMovie movie = glyphreel::DecodeMovie(movie_bytes.data(), movie_bytes.size());
   const uint64_t cells = static_cast<uint64_t>(movie.columns) * static_cast<uint64_t>(movie.rows);
   const uint64_t plane_bytes = cells * static_cast<uint64_t>(std::max(movie.frame_count, 0));
@@ -105,17 +125,6 @@ void Glyphreel::TakeMovie(std::vector<uint8_t>& movie_bytes, IScriptEnvironment*
       static_cast<uint64_t>(movie.cells_per_frame) != cells || movie.glyphs.size() != plane_bytes ||
       movie.attributes.size() != plane_bytes) {
     throw glyphreel::Refusal("Glyphreel: the decoded movie's planes do not match its size");
-  }
-  // The picture is glyph width x columns by rows x glyph height pixels of 4 bytes, and the host
-  // counts a frame's bytes in an int.
-  const int64_t width = int64_t{glyph_width_} * movie.columns;
-  const int64_t height = int64_t{movie.rows} * glyph_height_;
-  if (width > INT_MAX / glyphreel::kBytesPerPixel || height > INT_MAX ||
-      width * glyphreel::kBytesPerPixel * height > INT_MAX) {
-    env->ThrowError(
-        "Glyphreel: a movie of %d x %d cells with glyphs of %d x %d pixels makes a picture too "
-        "large for one frame (at most %d bytes)",
-        movie.columns, movie.rows, glyph_width_, glyph_height_, INT_MAX);
   }
   is_cmv_ = movie.is_cmv;
   columns_ = movie.columns;

@@ -29,6 +29,7 @@ class Glyphreel : public IClip {
 
  private:
   void CheckTilesetFrame(const VideoInfo& tileset_info, IScriptEnvironment* env) const;
+  void CheckPictureSize(int32_t columns, int32_t rows, IScriptEnvironment* env) const;
   void TakeMovie(std::vector<uint8_t>& movie_bytes, IScriptEnvironment* env);
   void SetClipProperties(int32_t delay);
 

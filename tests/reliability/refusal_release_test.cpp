@@ -90,9 +90,13 @@ std::vector<RefusalCase> Cases() {
        "Glyphreel: Couldn't decompress frames! inflate() error 2"},
       {"garbage for a stream", mw::Join({Header(10000, 3, 2), mw::Chunk({1, 2, 3, 4, 5})}),
        "Glyphreel: Couldn't decompress frames! inflate() error -3"},
-      // Decoded, then refused by the clip: 92000 x 92000 pixels of 2 x 2 glyphs overflow a frame.
+      // Refused by the clip on the header: 92000 x 92000 pixels of 2 x 2 glyphs overflow a frame.
       {"a picture too large for a frame", Header(10000, 46000, 46000),
        "Glyphreel: a movie of 46000 x 46000 cells"},
+      // One padded frame of this grid would take 4 GiB: refused before anything is decoded.
+      {"a huge grid behind a tiny chunk",
+       mw::Join({Header(10000, 2147483647, 1), mw::Chunk(mw::Compress({7}))}),
+       "Glyphreel: a movie of 2147483647 x 1 cells"},
   };
 }
 
@@ -138,12 +142,14 @@ TEST_F(RefusalsReleaseEverything, EachMovieRefusalReachesTheHostAndKeepsNothing)
 }
 
 TEST_F(RefusalsReleaseEverything, DecoderMessagesPassThroughUnchanged) {
+  const std::string clip_refusal = "Glyphreel: a movie of";
   for (const RefusalCase& c : Cases()) {
     SCOPED_TRACE(c.what);
+    // The clip refuses these on the header alone; decoding one could take gigabytes.
+    if (c.message_start.rfind(clip_refusal, 0) == 0) continue;
     try {
       DecodeMovie(c.movie.data(), c.movie.size());
-      // Only the clip refuses this one.
-      EXPECT_EQ(RefusalOf(c.movie).rfind("Glyphreel: a movie of", 0), 0u);
+      ADD_FAILURE() << "the decoder accepted it";
     } catch (const Refusal& refusal) {
       EXPECT_EQ(RefusalOf(c.movie), refusal.what());
     }
