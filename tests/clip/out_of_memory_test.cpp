@@ -13,26 +13,9 @@
 #include "clip/glyphreel_clip.h"
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
+#include "support/failing_allocator.h"
 #include "support/movie_writer.h"
 #include "support/standin/script_environment.h"
-
-namespace {
-
-// Only armed while a clip is being built, so that the test framework's own allocations are
-// left be; only the one allocation counted `g_fail_at` fails.
-bool g_armed = false;
-long g_allocations = 0;
-long g_fail_at = -1;
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (g_armed && ++g_allocations == g_fail_at) throw std::bad_alloc();
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace glyphreel::cliptest {
 namespace {
@@ -62,19 +45,17 @@ TEST(ClipOutOfMemoryTest, EveryFailedAllocationRaisesAndReleasesEverything) {
       std::vector<uint8_t> movie_bytes = movie;
       std::string palette_path = palette;
       try {
-        g_allocations = 0;
-        g_fail_at = fail_at;
-        g_armed = true;
+        failing_allocator::AllocationLimit limit(fail_at);
         const PClip clip(
             new Glyphreel(std::move(movie_bytes), tileset, std::move(palette_path), 2, 2, &env));
-        g_armed = false;
+        failing_allocator::AllocationLimit::Disarm();
         built = true;
       } catch (const AvisynthError& error) {
-        g_armed = false;
+        failing_allocator::AllocationLimit::Disarm();
         EXPECT_EQ(std::string(error.msg).substr(0, 11), "Glyphreel: ") << error.msg;
         out_of_memory += std::string(error.msg).find("out of memory") != std::string::npos;
       } catch (const std::bad_alloc&) {
-        g_armed = false;  // the new-expression's own allocation of the clip
+        failing_allocator::AllocationLimit::Disarm();  // the new-expression's own allocation
         EXPECT_EQ(fail_at, 1);
       }
       EXPECT_EQ(tileset->RefCount(), 1) << "the tileset reference was not released";

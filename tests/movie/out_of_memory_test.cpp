@@ -3,58 +3,18 @@
 // the address sanitizer a zlib stream that was not ended shows up as a leak at exit.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 
 #include "movie_test_support.h"
 #include "refusal.h"
-
-namespace {
-
-// Only armed while a decoding runs, so that the test framework's own allocations are left be.
-bool g_armed = false;
-size_t g_largest_allowed = 0;
-long g_allocations = 0;
-long g_fail_at = -1;
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (g_armed && (size > g_largest_allowed || ++g_allocations == g_fail_at)) {
-    throw std::bad_alloc();
-  }
-  if (void* memory = std::malloc(size ? size : 1)) return memory;
-  throw std::bad_alloc();
-}
-// The replacement new above takes its memory from malloc, so free is its match; GCC cannot see
-// that the two replacements belong together once it inlines them into the test framework.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "support/failing_allocator.h"
 
 namespace glyphreel {
 namespace {
 
 using moviewriter::Bytes;
 
-class AllocationLimit {
- public:
-  AllocationLimit(size_t largest_allowed, long fail_at) {
-    g_largest_allowed = largest_allowed;
-    g_allocations = 0;
-    g_fail_at = fail_at;
-    g_armed = true;
-  }
-  ~AllocationLimit() { g_armed = false; }
-  AllocationLimit(const AllocationLimit&) = delete;
-  AllocationLimit& operator=(const AllocationLimit&) = delete;
-};
+using failing_allocator::AllocationLimit;
 
 // A chunk of some 64 KiB that inflates to 64 MiB of blank cells, under a limit of 8 MiB.
 TEST(OutOfMemoryTest, ZlibBombEndsAsBadAlloc) {
@@ -62,7 +22,7 @@ TEST(OutOfMemoryTest, ZlibBombEndsAsBadAlloc) {
       moviewriter::Join({moviewriter::CmvHeader(10000, 80, 25, 2),
                          moviewriter::Chunk(moviewriter::Compress(Bytes(size_t{64} << 20, 0)))});
   {
-    AllocationLimit limit(size_t{8} << 20, -1);
+    AllocationLimit limit(-1, size_t{8} << 20);
     EXPECT_THROW(movietest::Decode(bomb), std::bad_alloc);
   }
   // Decoding still works afterwards.
@@ -84,7 +44,7 @@ TEST(OutOfMemoryTest, EveryFailedAllocationEndsAsBadAlloc) {
     DecodedMovie decoded{};
     bool failed = false;
     {
-      AllocationLimit limit(static_cast<size_t>(-1), fail_at);
+      AllocationLimit limit(fail_at);
       try {
         decoded = movietest::Decode(movie);
       } catch (const std::bad_alloc&) {
