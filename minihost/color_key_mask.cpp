@@ -23,10 +23,15 @@ class ColorKeyMask final : public FilterClip {
 
   PVideoFrame GLYPHREEL_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
     PVideoFrame src = child_->GetFrame(n, env);
+    const int row_size = vi_.RowSize();
+    // A broken filter upstream may hand over less than its clip claims: never read past it.
+    if (!src || src->GetRowSize() < row_size || src->GetHeight() < vi_.height) {
+      env->ThrowError("ColorKeyMask: the source frame is smaller than its clip (%dx%d)", vi_.width,
+                      vi_.height);
+    }
     PVideoFrame dst = env->NewVideoFrame(vi_);
     const uint8_t* s = src->GetReadPtr();
     uint8_t* d = dst->GetWritePtr();
-    const int row_size = vi_.RowSize();
     for (int y = 0; y < vi_.height; ++y) {
       const uint8_t* in = s + static_cast<std::ptrdiff_t>(y) * src->GetPitch();
       uint8_t* out = d + static_cast<std::ptrdiff_t>(y) * dst->GetPitch();
