@@ -23,7 +23,7 @@ if wanted main; then
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release \
     -DGLYPHREEL_BUILD_BENCH="$(wanted bench && echo ON || echo OFF)" >/dev/null
   cmake --build build/release -j "$jobs"
-  ctest --test-dir build/release -j "$jobs" --output-on-failure
+  ctest --test-dir build/release -j "$jobs" --output-on-failure | tee build/release/ctest-summary.log
 fi
 
 if wanted bench && [ -x build/release/bench/glyphreel_bench ]; then
@@ -42,3 +42,10 @@ if wanted windows && [ -f .ci/windows.sh ]; then
 fi
 
 stage "All stages passed"
+# The main suite's count, as one plain closing line.
+summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null | tail -n 1)
+if [ -n "$summary" ]; then
+  failed=${summary%% *}
+  total=${summary##* }
+  echo "tests: $((total - failed)) passed, $failed failed"
+fi
