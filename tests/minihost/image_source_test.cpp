@@ -79,8 +79,8 @@ std::vector<ImageCase> Cases() {
     return c;
   };
   auto gray_opaque = [](int x, int y) { return Rgba{Gray(x, y), Gray(x, y), Gray(x, y), 255}; };
-  auto png = [](PngSpec spec) {
-    return [spec](const std::string& path) { minihost_test::WritePng(path, spec); };
+  auto png = [](PngSpec image) {
+    return [image](const std::string& path) { minihost_test::WritePng(path, image); };
   };
   auto stb_png = [](int comp, std::function<std::vector<uint8_t>(int, int)> pixel) {
     return [comp, pixel](const std::string& path) {

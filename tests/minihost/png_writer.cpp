@@ -22,17 +22,17 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 }  // namespace
 
-void WritePng(const std::string& path, const PngSpec& spec) {
+void WritePng(const std::string& path, const PngSpec& image) {
   static const int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
   const size_t row_bytes =
-      (static_cast<size_t>(spec.width) * kChannels[spec.color_type] * spec.bit_depth + 7) / 8;
-  if (spec.rows.size() != row_bytes * spec.height) throw std::logic_error("WritePng: row sizes");
+      (static_cast<size_t>(image.width) * kChannels[image.color_type] * image.bit_depth + 7) / 8;
+  if (image.rows.size() != row_bytes * image.height) throw std::logic_error("WritePng: row sizes");
 
   std::vector<uint8_t> filtered;
-  for (int y = 0; y < spec.height; ++y) {
+  for (int y = 0; y < image.height; ++y) {
     filtered.push_back(0);  // filter type None
-    filtered.insert(filtered.end(), spec.rows.begin() + y * row_bytes,
-                    spec.rows.begin() + (y + 1) * row_bytes);
+    filtered.insert(filtered.end(), image.rows.begin() + y * row_bytes,
+                    image.rows.begin() + (y + 1) * row_bytes);
   }
   uLongf packed_size = compressBound(static_cast<uLong>(filtered.size()));
   std::vector<uint8_t> packed(packed_size);
@@ -40,15 +40,15 @@ void WritePng(const std::string& path, const PngSpec& spec) {
   packed.resize(packed_size);
 
   std::vector<uint8_t> header;
-  PutWord(header, static_cast<uint32_t>(spec.width));
-  PutWord(header, static_cast<uint32_t>(spec.height));
-  header.insert(header.end(), {static_cast<uint8_t>(spec.bit_depth),
-                               static_cast<uint8_t>(spec.color_type), 0, 0, 0});
+  PutWord(header, static_cast<uint32_t>(image.width));
+  PutWord(header, static_cast<uint32_t>(image.height));
+  header.insert(header.end(), {static_cast<uint8_t>(image.bit_depth),
+                               static_cast<uint8_t>(image.color_type), 0, 0, 0});
 
   std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   PutChunk(file, "IHDR", header);
-  if (!spec.palette.empty()) PutChunk(file, "PLTE", spec.palette);
-  if (!spec.trns.empty()) PutChunk(file, "tRNS", spec.trns);
+  if (!image.palette.empty()) PutChunk(file, "PLTE", image.palette);
+  if (!image.trns.empty()) PutChunk(file, "tRNS", image.trns);
   PutChunk(file, "IDAT", packed);
   PutChunk(file, "IEND", {});
   std::ofstream(path, std::ios::binary)

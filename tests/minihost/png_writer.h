@@ -17,6 +17,6 @@ struct PngSpec {
   std::vector<uint8_t> trns;     // alpha per palette entry, may be shorter than the palette
 };
 
-void WritePng(const std::string& path, const PngSpec& spec);
+void WritePng(const std::string& path, const PngSpec& image);
 
 }  // namespace minihost_test
