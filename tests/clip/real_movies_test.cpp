@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "clip/glyphreel_clip.h"
 #include "clip_fixtures.h"
@@ -73,9 +75,14 @@ TEST_P(ClipRealMovieTest, FramesAreExactlyTheFormulasWithEveryFont) {
   ASSERT_GT(movie.frame_count, 0);
   const std::vector<uint32_t> palette = LoadPalette(kPalettePath);
   const size_t cells = static_cast<size_t>(movie.cells_per_frame);
+  // Every frame with the first font; the first, middle and last with the others.
+  std::vector<int> every_frame(static_cast<size_t>(movie.frame_count));
+  for (int n = 0; n < movie.frame_count; ++n) every_frame[static_cast<size_t>(n)] = n;
+  const std::vector<int> some_frames = {0, movie.frame_count / 2, movie.frame_count - 1};
   for (const char* font : {"curses_640x300.bmp", "curses_800x600.bmp", "curses_square_16x16.bmp"}) {
     const Drawn drawn = Draw(font);
-    for (int n : {0, movie.frame_count / 2, movie.frame_count - 1}) {
+    const bool first_font = font == std::string("curses_640x300.bmp");
+    for (int n : first_font ? every_frame : some_frames) {
       SCOPED_TRACE(std::string(font) + ", frame " + std::to_string(n));
       const auto from = static_cast<std::ptrdiff_t>(n * cells);
       const Cells frame{movie.columns,
