@@ -7,6 +7,7 @@
 
 #include "minihost/script_environment.h"
 #include "minihost/still_clip.h"
+#include "support/test_clips.h"
 
 namespace {
 
@@ -141,30 +142,12 @@ TEST(ColorKeyMask, RefusesOtherPixelTypesAndAMissingColour) {
   }
 }
 
-// A clip that claims a larger picture than the frame it gives: a broken filter upstream.
-class ShrunkenFrameClip final : public IClip {
- public:
-  ShrunkenFrameClip(PClip source, int claimed_side) : source_(source), vi_(source->GetVideoInfo()) {
-    vi_.width = vi_.height = claimed_side;
-  }
-  PVideoFrame GLYPHREEL_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
-    return source_->GetFrame(n, env);
-  }
-  bool GLYPHREEL_STDCALL GetParity(int) override { return false; }
-  void GLYPHREEL_STDCALL GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
-  void GLYPHREEL_STDCALL SetCacheHints(int, int) override {}
-  const VideoInfo& GLYPHREEL_STDCALL GetVideoInfo() override { return vi_; }
-
- private:
-  PClip source_;
-  VideoInfo vi_;
-};
-
 TEST(ColorKeyMask, RefusesAFrameSmallerThanItsClipInsteadOfReadingPastIt) {
   ScriptEnvironment env;
   PClip small = MakeStillClip(&env, VideoInfo::CS_BGR32, 2, 2, std::vector<uint8_t>(16, 255));
-  PClip keyed =
-      env.Call("ColorKeyMask", {PClip(new ShrunkenFrameClip(small, 64)), 0xFF00FF}).AsClip();
+  PClip keyed = env.Call("ColorKeyMask",
+                         {PClip(new glyphreel::testclips::OverstatedClip(small, 64, 64)), 0xFF00FF})
+                    .AsClip();
   EXPECT_THROW(keyed->GetFrame(0, &env), AvisynthError);
 }
 

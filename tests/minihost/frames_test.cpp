@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "minihost/script_environment.h"
+#include "support/test_clips.h"
 
 namespace {
 
+using glyphreel::testclips::PictureInfo;
 using minihost::ScriptEnvironment;
-
-VideoInfo Info(int width, int height, int pixel_type) {
-  VideoInfo vi{};
-  vi.width = width;
-  vi.height = height;
-  vi.fps_numerator = 24;
-  vi.fps_denominator = 1;
-  vi.num_frames = 1;
-  vi.pixel_type = pixel_type;
-  return vi;
-}
 
 long BufferCount(const PVideoFrame& f) { return f->vfb->refcount; }
 
@@ -44,7 +35,7 @@ TEST(NewVideoFrame, PitchesCountsAndAlignmentAreTheHosts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.width << " wide, type " << c.pixel_type << ", align " << c.align);
-    PVideoFrame f = env.NewVideoFrame(Info(c.width, 3, c.pixel_type), c.align);
+    PVideoFrame f = env.NewVideoFrame(PictureInfo(c.width, 3, c.pixel_type), c.align);
     EXPECT_EQ(f->GetRowSize(), c.row_size);
     EXPECT_EQ(f->GetPitch(), c.pitch);
     EXPECT_EQ(f->GetHeight(), 3);
@@ -59,7 +50,7 @@ TEST(NewVideoFrame, PitchesCountsAndAlignmentAreTheHosts) {
 TEST(NewVideoFrame, ExtraPitchWidensEveryRow) {
   ScriptEnvironment env;
   env.SetExtraPitch(12);
-  PVideoFrame f = env.NewVideoFrame(Info(5, 2, VideoInfo::CS_BGR32));
+  PVideoFrame f = env.NewVideoFrame(PictureInfo(5, 2, VideoInfo::CS_BGR32));
   EXPECT_EQ(f->GetRowSize(), 20);
   EXPECT_EQ(f->GetPitch(), 76);
 }
@@ -67,13 +58,13 @@ TEST(NewVideoFrame, ExtraPitchWidensEveryRow) {
 TEST(NewVideoFrame, FillMarksEveryByteOfANewFrame) {
   ScriptEnvironment env;
   env.SetFrameFill(0xA5);
-  PVideoFrame f = env.NewVideoFrame(Info(3, 2, VideoInfo::CS_BGR32));
+  PVideoFrame f = env.NewVideoFrame(PictureInfo(3, 2, VideoInfo::CS_BGR32));
   for (int i = 0; i < f->GetPitch() * f->GetHeight(); ++i) ASSERT_EQ(f->GetReadPtr()[i], 0xA5);
 }
 
 TEST(NewVideoFrame, PlanarFramesKeepTheirPlanesInsideTheBuffer) {
   ScriptEnvironment env;
-  PVideoFrame f = env.NewVideoFrame(Info(10, 4, VideoInfo::CS_YV12));
+  PVideoFrame f = env.NewVideoFrame(PictureInfo(10, 4, VideoInfo::CS_YV12));
   EXPECT_EQ(f->row_sizeUV, 5);
   EXPECT_EQ(f->heightUV, 2);
   EXPECT_EQ(f->offsetU % 64, 0);
@@ -85,16 +76,17 @@ TEST(NewVideoFrame, PlanarFramesKeepTheirPlanesInsideTheBuffer) {
 
 TEST(NewVideoFrame, RefusesWhatItCannotMake) {
   ScriptEnvironment env;
-  EXPECT_THROW(env.NewVideoFrame(Info(4, 4, 0)), AvisynthError);
-  EXPECT_THROW(env.NewVideoFrame(Info(0, 4, VideoInfo::CS_BGR32)), AvisynthError);
-  EXPECT_THROW(env.NewVideoFrame(Info(3, 4, VideoInfo::CS_YUY2)), AvisynthError);
-  EXPECT_THROW(env.NewVideoFrame(Info(4, 3, VideoInfo::CS_YV12)), AvisynthError);
-  EXPECT_THROW(env.NewVideoFrame(Info(1 << 20, 1 << 12, VideoInfo::CS_BGR32)), AvisynthError);
+  EXPECT_THROW(env.NewVideoFrame(PictureInfo(4, 4, 0)), AvisynthError);
+  EXPECT_THROW(env.NewVideoFrame(PictureInfo(0, 4, VideoInfo::CS_BGR32)), AvisynthError);
+  EXPECT_THROW(env.NewVideoFrame(PictureInfo(3, 4, VideoInfo::CS_YUY2)), AvisynthError);
+  EXPECT_THROW(env.NewVideoFrame(PictureInfo(4, 3, VideoInfo::CS_YV12)), AvisynthError);
+  EXPECT_THROW(env.NewVideoFrame(PictureInfo(1 << 20, 1 << 12, VideoInfo::CS_BGR32)),
+               AvisynthError);
 }
 
 TEST(FrameRecycling, MemoryStaysFlatOverManyFrames) {
   ScriptEnvironment env;
-  const VideoInfo vi = Info(64, 32, VideoInfo::CS_BGR32);
+  const VideoInfo vi = PictureInfo(64, 32, VideoInfo::CS_BGR32);
   std::vector<PVideoFrame> held(3);
   for (int i = 0; i < 300000; ++i) {
     held[i % 3] = env.NewVideoFrame(vi);  // three alive at a time, the oldest dropped
@@ -107,7 +99,7 @@ TEST(FrameRecycling, MemoryStaysFlatOverManyFrames) {
 
 TEST(FrameRecycling, AFrameStillHeldIsNotHandedOut) {
   ScriptEnvironment env;
-  const VideoInfo vi = Info(8, 8, VideoInfo::CS_BGR32);
+  const VideoInfo vi = PictureInfo(8, 8, VideoInfo::CS_BGR32);
   PVideoFrame kept = env.NewVideoFrame(vi);
   PVideoFrame again = kept;
   kept = env.NewVideoFrame(vi);
@@ -119,7 +111,7 @@ TEST(FrameRecycling, AFrameStillHeldIsNotHandedOut) {
 
 TEST(FrameRecycling, ThreadsNeverShareAFrameTheyEachHold) {
   ScriptEnvironment env;
-  const VideoInfo vi = Info(32, 8, VideoInfo::CS_BGR32);
+  const VideoInfo vi = PictureInfo(32, 8, VideoInfo::CS_BGR32);
   std::atomic<int> clashes{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
@@ -146,7 +138,7 @@ TEST(FrameRecycling, ThreadsNeverShareAFrameTheyEachHold) {
 
 TEST(MakeWritable, CopiesASharedFrameAndLeavesAWritableOne) {
   ScriptEnvironment env;
-  PVideoFrame f = env.NewVideoFrame(Info(3, 2, VideoInfo::CS_BGR32));
+  PVideoFrame f = env.NewVideoFrame(PictureInfo(3, 2, VideoInfo::CS_BGR32));
   std::memset(f->GetWritePtr(), 7, f->GetPitch() * 2);
   EXPECT_FALSE(env.MakeWritable(&f));
   PVideoFrame shared = f;
@@ -159,7 +151,7 @@ TEST(MakeWritable, CopiesASharedFrameAndLeavesAWritableOne) {
 
 TEST(Subframe, ViewsTheSameBufferAndRefusesToReachOutside) {
   ScriptEnvironment env;
-  PVideoFrame f = env.NewVideoFrame(Info(4, 4, VideoInfo::CS_BGR32));
+  PVideoFrame f = env.NewVideoFrame(PictureInfo(4, 4, VideoInfo::CS_BGR32));
   PVideoFrame half = env.Subframe(f, f->GetPitch() * 2, f->GetPitch(), 8, 2);
   EXPECT_EQ(half->vfb, f->vfb);
   EXPECT_EQ(half->GetReadPtr(), f->GetReadPtr() + f->GetPitch() * 2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin_session.h"
+#include "support/test_clips.h"
 
 namespace glyphreel::plugintest {
 namespace {
@@ -151,31 +152,13 @@ TEST_F(FilterCalls, TheDefaultGameFolderIsJoinedAsItStands) {
 }
 
 // A clip whose properties promise more than its frame holds.
-class Overstated final : public IClip {
- public:
-  Overstated(const PClip& inner, int width, int height) : inner_(inner) {
-    vi_ = inner->GetVideoInfo();
-    vi_.width = width;
-    vi_.height = height;
-  }
-  PVideoFrame GLYPHREEL_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
-    return inner_->GetFrame(n, env);
-  }
-  bool GLYPHREEL_STDCALL GetParity(int) override { return false; }
-  void GLYPHREEL_STDCALL GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
-  void GLYPHREEL_STDCALL SetCacheHints(int, int) override {}
-  const VideoInfo& GLYPHREEL_STDCALL GetVideoInfo() override { return vi_; }
-
- private:
-  PClip inner_;
-  VideoInfo vi_;
-};
+using testclips::OverstatedClip;
 
 TEST_F(FilterCalls, AFrameSmallerThanItsClipIsReadOnlyAsFarAsItGoes) {
   // Opaque, so the transparency test reads every pixel there is (and, built with the address
   // sanitizer, would stop at the first byte past the frame).
   const PClip small = Rgb32Clip(Picture(16, 16, kMagenta));
-  const PClip tileset = new Overstated(small, 32, 48);
+  const PClip tileset = new OverstatedClip(small, 32, 48);
   EXPECT_EQ(ErrorOf({"m.cmv", "game", AVSValue(tileset)}),
             "Glyphreel: the tileset's frame 0 of 16 x 16 pixels holds only 8 x 5 glyphs of 2 x 3 "
             "pixels; it needs 16 x 16");

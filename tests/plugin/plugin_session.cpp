@@ -4,25 +4,19 @@
 
 #include "minihost/plugin_loader.h"
 #include "minihost/still_clip.h"
+#include "support/test_clips.h"
 
 namespace glyphreel::plugintest {
 
 namespace {
 
-class PropertiesOnly final : public IClip {
+class PropertiesOnly final : public testclips::PropertiesClip {
  public:
-  explicit PropertiesOnly(const VideoInfo& vi) : vi_(vi) {}
+  using PropertiesClip::PropertiesClip;
   PVideoFrame GLYPHREEL_STDCALL GetFrame(int, IScriptEnvironment*) override {
     ADD_FAILURE() << "a frame was asked of a clip that has none";
     return PVideoFrame();
   }
-  bool GLYPHREEL_STDCALL GetParity(int) override { return false; }
-  void GLYPHREEL_STDCALL GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
-  void GLYPHREEL_STDCALL SetCacheHints(int, int) override {}
-  const VideoInfo& GLYPHREEL_STDCALL GetVideoInfo() override { return vi_; }
-
- private:
-  VideoInfo vi_;
 };
 
 }  // namespace
@@ -67,14 +61,7 @@ PClip PluginSession::Yuy2Clip(int width, int height) {
 }
 
 PClip PluginSession::PropertiesOnlyClip(int pixel_type, int width, int height) {
-  VideoInfo vi{};
-  vi.width = width;
-  vi.height = height;
-  vi.fps_numerator = 24;
-  vi.fps_denominator = 1;
-  vi.num_frames = 1;
-  vi.pixel_type = pixel_type;
-  return new PropertiesOnly(vi);
+  return new PropertiesOnly(testclips::PictureInfo(width, height, pixel_type));
 }
 
 ScratchFolder* TreeSession::tree_ = nullptr;

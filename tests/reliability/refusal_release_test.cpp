@@ -17,6 +17,7 @@
 #include "plugin_session.h"
 #include "refusal.h"
 #include "scratch_name.h"
+#include "support/test_clips.h"
 
 namespace glyphreel::reliability {
 namespace {
@@ -158,15 +159,10 @@ TEST_F(RefusalsReleaseEverything, DecoderMessagesPassThroughUnchanged) {
 
 // A tileset clip that answers frame 0 with no frame, or with a frame smaller than the size it
 // claims: a broken filter upstream. Neither may make the plug-in read outside what it was given.
-class BrokenTileset final : public IClip {
+class BrokenTileset final : public testclips::PropertiesClip {
  public:
-  BrokenTileset(IScriptEnvironment* env, int claimed_side, int real_side) {
-    vi_ = {};
-    vi_.width = vi_.height = claimed_side;
-    vi_.fps_numerator = 24;
-    vi_.fps_denominator = 1;
-    vi_.num_frames = 1;
-    vi_.pixel_type = VideoInfo::CS_BGR32;
+  BrokenTileset(IScriptEnvironment* env, int claimed_side, int real_side)
+      : PropertiesClip(testclips::PictureInfo(claimed_side, claimed_side)) {
     if (real_side > 0) {
       VideoInfo real = vi_;
       real.width = real.height = real_side;
@@ -180,13 +176,8 @@ class BrokenTileset final : public IClip {
     }
   }
   PVideoFrame GLYPHREEL_STDCALL GetFrame(int, IScriptEnvironment*) override { return frame_; }
-  bool GLYPHREEL_STDCALL GetParity(int) override { return false; }
-  void GLYPHREEL_STDCALL GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
-  void GLYPHREEL_STDCALL SetCacheHints(int, int) override {}
-  const VideoInfo& GLYPHREEL_STDCALL GetVideoInfo() override { return vi_; }
 
  private:
-  VideoInfo vi_;
   PVideoFrame frame_;
 };
 

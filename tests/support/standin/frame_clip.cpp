@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "support/test_clips.h"
+
 namespace glyphreel::standin {
 
 FrameClip::FrameClip(const VideoInfo& vi, std::vector<PVideoFrame> frames)
@@ -29,14 +31,7 @@ void GLYPHREEL_STDCALL FrameClip::SetCacheHints(int, int) {}
 const VideoInfo& GLYPHREEL_STDCALL FrameClip::GetVideoInfo() { return vi_; }
 
 VideoInfo PictureInfo(int width, int height, int pixel_type) {
-  VideoInfo vi{};
-  vi.width = width;
-  vi.height = height;
-  vi.fps_numerator = 25;
-  vi.fps_denominator = 1;
-  vi.num_frames = 1;
-  vi.pixel_type = pixel_type;
-  return vi;
+  return testclips::PictureInfo(width, height, pixel_type);
 }
 
 PClip MakePictureClip(ScriptEnvironment& env, const VideoInfo& vi,
