@@ -1,0 +1,62 @@
+#pragma once
+// The inflated chunks at hand, shared by every thread that asks for frames: a few of them,
+// the least recently used given up first. A chunk given out stays alive for as long as its
+// taker holds it, even once the cache has given it up, so drawing never races an eviction.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace glyphreel {
+
+// One chunk's frames as inflated, padded with zeros to whole frames.
+struct InflatedChunk {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+
+class ChunkCache {
+ public:
+  using Held = std::shared_ptr<const InflatedChunk>;
+
+  // Holds at most `capacity` chunks (at least 1).
+  explicit ChunkCache(size_t capacity);
+  ChunkCache(const ChunkCache&) = delete;
+  ChunkCache& operator=(const ChunkCache&) = delete;
+
+  // Chunk `number`, made by `inflate` when the cache does not hold it. Any number of threads may
+  // ask at once; those that ask for a chunk being inflated wait for that one inflation instead
+  // of repeating it. An error of `inflate` reaches every waiter and is not remembered.
+  Held Get(size_t number, const std::function<InflatedChunk()>& inflate);
+
+  size_t capacity() const { return capacity_; }
+  // Inflated chunks that exist now, held by the cache or by a taker.
+  int chunks_alive() const { return alive_->load(); }
+
+ private:
+  struct Entry {
+    size_t number;
+    uint64_t made;  // when it was made, which names it
+    uint64_t last_use;
+    std::shared_future<Held> chunk;
+  };
+
+  Held Made(InflatedChunk chunk) const;
+  void Forget(uint64_t made);
+
+  const size_t capacity_;
+  std::shared_ptr<std::atomic<int>> alive_;
+  std::mutex mutex_;
+  std::vector<Entry> entries_;  // a handful: a linear search beats any map here
+  uint64_t clock_ = 0;
+};
+
+// 2 chunks per hardware thread, from 4 to 64, but no more than fit in 256 MiB of chunks of
+// `chunk_bytes` each, and never fewer than 2.
+size_t DefaultChunkCacheCapacity(uint64_t chunk_bytes);
+
+}  // namespace glyphreel

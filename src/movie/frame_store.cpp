@@ -1,0 +1,112 @@
+#include "movie/frame_store.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "movie/byte_words.h"
+#include "movie/chunk_inflater.h"
+#include "movie/cmv_chunks.h"
+#include "movie/decoder.h"
+#include "refusal.h"
+
+namespace glyphreel {
+
+FrameStore FrameStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capacity) {
+  FrameStore store;
+  MovieSurvey survey = SurveyMovie(movie_bytes.data(), movie_bytes.size());
+  store.header_ = survey.header;
+  store.frame_count_ = survey.frame_count;
+  if (!store.is_cmv()) {
+    DecodedMovie movie = DecodeMovie(movie_bytes.data(), movie_bytes.size());
+    std::vector<uint8_t>().swap(movie_bytes);
+    store.glyphs_ = std::move(movie.glyphs);
+    store.attributes_ = std::move(movie.attributes);
+    return store;
+  }
+  store.chunks_ = std::move(survey.chunks);
+  if (store.frame_count_ == 0) return store;
+  store.movie_bytes_ = std::move(movie_bytes);
+  store.cache_ = std::make_unique<ChunkCache>(
+      cache_capacity != 0 ? cache_capacity
+                          : DefaultChunkCacheCapacity(store.largest_chunk_bytes()));
+  return store;
+}
+
+uint64_t FrameStore::held_bytes() const {
+  return movie_bytes_.capacity() + glyphs_.capacity() + attributes_.capacity() +
+         chunks_.chunk_count() * (sizeof(size_t) + sizeof(int32_t));
+}
+
+uint64_t FrameStore::ChunkBytes(size_t chunk) const {
+  return uint64_t{2} * static_cast<uint32_t>(cells_per_frame()) *
+         static_cast<uint32_t>(chunks_.FramesIn(chunk));
+}
+
+uint64_t FrameStore::largest_chunk_bytes() const {
+  return uint64_t{2} * static_cast<uint32_t>(cells_per_frame()) *
+         static_cast<uint32_t>(chunks_.largest_chunk_frames());
+}
+
+InflatedChunk FrameStore::Inflate(size_t chunk) const {
+  const uint64_t padded = ChunkBytes(chunk);
+  if (padded > SIZE_MAX) throw std::bad_alloc();
+  InflatedChunk inflated;
+  inflated.size = static_cast<size_t>(padded);
+  // Not zeroed first: the inflation fills all but the last frame's missing tail.
+  inflated.bytes.reset(new uint8_t[inflated.size]);
+  const size_t offset = chunks_.Offset(chunk);
+  const uint32_t length = ReadUnsignedWord(movie_bytes_.data(), offset);
+  bool fits = false;
+  const size_t produced = InflateChunkInto(movie_bytes_.data() + offset + 4, length, offset,
+                                           inflated.bytes.get(), inflated.size, fits);
+  // The bytes are ours and unchanged since they were indexed, so the chunk inflates as it did
+  // then; anything else would be a fault of ours, said rather than drawn.
+  if (!fits || FramesInChunk(produced, static_cast<uint32_t>(cells_per_frame())) !=
+                   static_cast<uint64_t>(chunks_.FramesIn(chunk))) {
+    throw Refusal("Glyphreel: the chunk at byte offset " + std::to_string(offset) +
+                  " inflated differently from when the movie was opened");
+  }
+  std::memset(inflated.bytes.get() + produced, 0, inflated.size - produced);
+  return inflated;
+}
+
+StoredFrame FrameStore::Frame(int32_t n) const {
+  const size_t cells = static_cast<uint32_t>(cells_per_frame());
+  if (!is_cmv()) {
+    const size_t first = static_cast<size_t>(n) * cells;
+    return {glyphs_.data() + first, attributes_.data() + first, nullptr};
+  }
+  const size_t chunk = chunks_.ChunkOf(n);
+  ChunkCache::Held held = cache_->Get(chunk, [&] { return Inflate(chunk); });
+  const uint8_t* glyphs =
+      held->bytes.get() + static_cast<size_t>(n - chunks_.FirstFrame(chunk)) * 2 * cells;
+  return {glyphs, glyphs + cells, std::move(held)};
+}
+
+bool FrameWalk::Next() {
+  if (frame_ + 1 >= store_.frame_count()) return false;
+  ++frame_;
+  const size_t cells = static_cast<uint32_t>(store_.cells_per_frame());
+  if (!store_.is_cmv()) {
+    const StoredFrame cells_of = store_.Frame(frame_);
+    glyphs_ = cells_of.glyphs;
+    attributes_ = cells_of.attributes;
+    return true;
+  }
+  const ChunkIndex& chunks = store_.chunks();
+  if (frame_ == 0 ||
+      (chunk_ + 1 < chunks.chunk_count() && frame_ == chunks.FirstFrame(chunk_ + 1))) {
+    if (frame_ != 0) ++chunk_;
+    InflatedChunk next = store_.Inflate(chunk_);
+    previous_ = std::move(current_);
+    current_ = std::move(next);
+  }
+  glyphs_ =
+      current_.bytes.get() + static_cast<size_t>(frame_ - chunks.FirstFrame(chunk_)) * 2 * cells;
+  attributes_ = glyphs_ + cells;
+  return true;
+}
+
+}  // namespace glyphreel
