@@ -1,7 +1,7 @@
 // Every movie the decoder must refuse, with the exact message it gives.
 #include <gtest/gtest.h>
 
-#include "movie/frame_store.h"
+#include "movie/movie_store.h"
 #include "movie_test_support.h"
 #include "refusal.h"
 
@@ -162,7 +162,7 @@ TEST_P(MalformedMovieTest, IsRefusedWithItsMessage) {
 
 // The frame store checks the whole movie when it is opened, and so does `glyphreel info`'s survey:
 // the same refusal, with the same words, before any frame is asked for.
-TEST_P(MalformedMovieTest, IsRefusedAlikeWhenTheFrameStoreOpens) {
+TEST_P(MalformedMovieTest, IsRefusedAlikeWhenTheMovieStoreOpens) {
   const MalformedCase& c = GetParam();
   try {
     SurveyMovie(c.movie.data(), c.movie.size());
@@ -171,7 +171,7 @@ TEST_P(MalformedMovieTest, IsRefusedAlikeWhenTheFrameStoreOpens) {
     EXPECT_EQ(refusal.what(), c.message);
   }
   try {
-    FrameStore::Open(c.movie);
+    MovieStore::Open(c.movie);
     FAIL() << "opened without a refusal";
   } catch (const Refusal& refusal) {
     EXPECT_EQ(refusal.what(), c.message);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "movie/frame_store.h"
+#include "movie/movie_store.h"
 #include "movie_test_support.h"
 
 namespace glyphreel {
@@ -73,7 +73,7 @@ std::vector<StoreCase> Cases() {
   return cases;
 }
 
-class FrameStoreTest : public testing::TestWithParam<StoreCase> {
+class MovieStoreTest : public testing::TestWithParam<StoreCase> {
  protected:
   void SetUp() override {
     decoded_ = DecodeMovie(GetParam().movie.data(), GetParam().movie.size());
@@ -103,8 +103,8 @@ class FrameStoreTest : public testing::TestWithParam<StoreCase> {
   size_t cells_ = 0;
 };
 
-TEST_P(FrameStoreTest, OpensWithTheDecodersProperties) {
-  const FrameStore store = FrameStore::Open(GetParam().movie);
+TEST_P(MovieStoreTest, OpensWithTheDecodersProperties) {
+  const MovieStore store = MovieStore::Open(GetParam().movie);
   EXPECT_EQ(store.is_cmv(), decoded_.is_cmv);
   EXPECT_EQ(store.columns(), decoded_.columns);
   EXPECT_EQ(store.rows(), decoded_.rows);
@@ -116,9 +116,9 @@ TEST_P(FrameStoreTest, OpensWithTheDecodersProperties) {
   EXPECT_EQ(survey.frame_count, decoded_.frame_count);
 }
 
-TEST_P(FrameStoreTest, EveryOrderGivesTheDecodedFramesWithinTheBound) {
+TEST_P(MovieStoreTest, EveryOrderGivesTheDecodedFramesWithinTheBound) {
   for (size_t capacity : {size_t{1}, size_t{2}, size_t{0}}) {
-    const FrameStore store = FrameStore::Open(GetParam().movie, capacity);
+    const MovieStore store = MovieStore::Open(GetParam().movie, capacity);
     for (const char* order : {"in order", "reverse", "shuffled"}) {
       SCOPED_TRACE(std::string(order) + ", capacity " + std::to_string(store.cache_capacity()));
       for (int32_t n : Orders(order)) {
@@ -130,10 +130,10 @@ TEST_P(FrameStoreTest, EveryOrderGivesTheDecodedFramesWithinTheBound) {
   }
 }
 
-TEST_P(FrameStoreTest, EightThreadsAtOnceGetTheDecodedFrames) {
+TEST_P(MovieStoreTest, EightThreadsAtOnceGetTheDecodedFrames) {
   constexpr int kThreads = 8;
   for (size_t capacity : {size_t{2}, size_t{0}}) {
-    const FrameStore store = FrameStore::Open(GetParam().movie, capacity);
+    const MovieStore store = MovieStore::Open(GetParam().movie, capacity);
     const std::vector<int32_t> shuffled = Orders("shuffled");
     std::atomic<int> wrong{0}, over_bound{0};
     std::vector<std::thread> threads;
@@ -162,8 +162,8 @@ TEST_P(FrameStoreTest, EightThreadsAtOnceGetTheDecodedFrames) {
   }
 }
 
-TEST_P(FrameStoreTest, TheWalkGivesEveryFrameAndKeepsThePreviousOne) {
-  const FrameStore store = FrameStore::Open(GetParam().movie, 1);
+TEST_P(MovieStoreTest, TheWalkGivesEveryFrameAndKeepsThePreviousOne) {
+  const MovieStore store = MovieStore::Open(GetParam().movie, 1);
   FrameWalk walk(store);
   StoredFrame previous{nullptr, nullptr, nullptr};
   int32_t expected = 0;
@@ -181,7 +181,7 @@ TEST_P(FrameStoreTest, TheWalkGivesEveryFrameAndKeepsThePreviousOne) {
   EXPECT_EQ(store.inflated_chunks_alive(), 0) << "the walk leaves the shared cache alone";
 }
 
-INSTANTIATE_TEST_SUITE_P(, FrameStoreTest, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(, MovieStoreTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<StoreCase>& info) {
                            std::string name = info.param.name;
                            std::replace(name.begin(), name.end(), '.', '_');
@@ -189,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(, FrameStoreTest, testing::ValuesIn(Cases()),
                          });
 
 // A movie of no frames keeps nothing: no bytes, no cache.
-TEST(FrameStoreEmptyTest, AMovieWithoutFramesHoldsNothing) {
+TEST(MovieStoreEmptyTest, AMovieWithoutFramesHoldsNothing) {
   for (const Bytes& movie :
        {mw::CmvHeader(10000, 80, 25, 2), Chunked(3, 3, 0, {0, 0}), mw::WriteCcmv(80, 25, {})}) {
-    const FrameStore store = FrameStore::Open(movie);
+    const MovieStore store = MovieStore::Open(movie);
     EXPECT_EQ(store.frame_count(), 0);
     EXPECT_EQ(store.held_bytes(), 0u);
     EXPECT_EQ(store.cache_capacity(), 0u);

@@ -26,13 +26,13 @@ struct StoredFrame {
   ChunkCache::Held chunk;  // what keeps a CMV frame's cells alive; empty for a CCMV
 };
 
-class FrameStore {
+class MovieStore {
  public:
   // Checks the movie whole, raising Refusal for every movie DecodeMovie refuses, with the same
   // message and in the same order, and lets std::bad_alloc through; nothing of a refused movie
   // is kept. A CMV keeps `movie_bytes` (unless it has no frames); a CCMV releases them.
   // `cache_capacity` 0 takes DefaultChunkCacheCapacity.
-  static FrameStore Open(std::vector<uint8_t> movie_bytes, size_t cache_capacity = 0);
+  static MovieStore Open(std::vector<uint8_t> movie_bytes, size_t cache_capacity = 0);
 
   bool is_cmv() const { return header_.kind == MovieKind::kCmv; }
   const MovieHeader& header() const { return header_; }
@@ -61,7 +61,7 @@ class FrameStore {
   InflatedChunk Inflate(size_t chunk) const;
 
  private:
-  FrameStore() = default;
+  MovieStore() = default;
 
   MovieHeader header_{};
   int32_t frame_count_ = 0;
@@ -78,7 +78,7 @@ class FrameStore {
 // until the next call of Next(), so frame n can be compared with frame n - 1 without a copy.
 class FrameWalk {
  public:
-  explicit FrameWalk(const FrameStore& store) : store_(store) {}
+  explicit FrameWalk(const MovieStore& store) : store_(store) {}
 
   // Moves to the next frame; false once the last has been visited. Raises what Frame() raises.
   bool Next();
@@ -88,7 +88,7 @@ class FrameWalk {
   const uint8_t* attributes() const { return attributes_; }
 
  private:
-  const FrameStore& store_;
+  const MovieStore& store_;
   int32_t frame_ = -1;
   size_t chunk_ = 0;
   InflatedChunk current_;

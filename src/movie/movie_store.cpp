@@ -1,4 +1,4 @@
-#include "movie/frame_store.h"
+#include "movie/movie_store.h"
 
 #include <cstring>
 #include <new>
@@ -13,8 +13,8 @@
 
 namespace glyphreel {
 
-FrameStore FrameStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capacity) {
-  FrameStore store;
+MovieStore MovieStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capacity) {
+  MovieStore store;
   MovieSurvey survey = SurveyMovie(movie_bytes.data(), movie_bytes.size());
   store.header_ = survey.header;
   store.frame_count_ = survey.frame_count;
@@ -34,22 +34,22 @@ FrameStore FrameStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capac
   return store;
 }
 
-uint64_t FrameStore::held_bytes() const {
+uint64_t MovieStore::held_bytes() const {
   return movie_bytes_.capacity() + glyphs_.capacity() + attributes_.capacity() +
          chunks_.chunk_count() * (sizeof(size_t) + sizeof(int32_t));
 }
 
-uint64_t FrameStore::ChunkBytes(size_t chunk) const {
+uint64_t MovieStore::ChunkBytes(size_t chunk) const {
   return uint64_t{2} * static_cast<uint32_t>(cells_per_frame()) *
          static_cast<uint32_t>(chunks_.FramesIn(chunk));
 }
 
-uint64_t FrameStore::largest_chunk_bytes() const {
+uint64_t MovieStore::largest_chunk_bytes() const {
   return uint64_t{2} * static_cast<uint32_t>(cells_per_frame()) *
          static_cast<uint32_t>(chunks_.largest_chunk_frames());
 }
 
-InflatedChunk FrameStore::Inflate(size_t chunk) const {
+InflatedChunk MovieStore::Inflate(size_t chunk) const {
   const uint64_t padded = ChunkBytes(chunk);
   if (padded > SIZE_MAX) throw std::bad_alloc();
   InflatedChunk inflated;
@@ -72,7 +72,7 @@ InflatedChunk FrameStore::Inflate(size_t chunk) const {
   return inflated;
 }
 
-StoredFrame FrameStore::Frame(int32_t n) const {
+StoredFrame MovieStore::Frame(int32_t n) const {
   const size_t cells = static_cast<uint32_t>(cells_per_frame());
   if (!is_cmv()) {
     const size_t first = static_cast<size_t>(n) * cells;
