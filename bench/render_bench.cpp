@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "clip/cell_renderer.h"
 #include "bench_support.h"
+#include "clip/cell_renderer.h"
 #include "movie/decoder.h"
 
 namespace {

@@ -7,19 +7,48 @@
 namespace glyphreel {
 
 ChunkCache::ChunkCache(size_t capacity)
-    : capacity_(std::max<size_t>(capacity, 1)), alive_(std::make_shared<std::atomic<int>>(0)) {
+    : capacity_(std::max<size_t>(capacity, 1)), pool_(std::make_shared<Pool>()) {
   entries_.reserve(capacity_);
+  pool_->spares.reserve(kSpareBuffers);
 }
 
-ChunkCache::Held ChunkCache::Made(InflatedChunk chunk) const {
-  // The count lives apart from the cache, so a chunk held past the cache's end still counts
-  // itself out safely.
-  std::shared_ptr<std::atomic<int>> alive = alive_;
-  auto* made = new InflatedChunk(std::move(chunk));
-  ++*alive;
-  return Held(made, [alive](const InflatedChunk* gone) {
+// A spare fits when it is big enough and not more than twice too big, so that one huge chunk's
+// buffer does not stay to hold small ones.
+InflatedChunk ChunkCache::Pool::Take(size_t size) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto fit = std::find_if(spares.begin(), spares.end(), [&](const InflatedChunk& b) {
+      return b.capacity >= size && b.capacity / 2 <= size;
+    });
+    if (fit != spares.end()) {
+      InflatedChunk buffer = std::move(*fit);
+      spares.erase(fit);
+      return buffer;
+    }
+  }
+  InflatedChunk buffer;
+  buffer.bytes.reset(new uint8_t[std::max<size_t>(size, 1)]);
+  buffer.capacity = size;
+  return buffer;
+}
+
+void ChunkCache::Pool::Give(InflatedChunk&& buffer) noexcept {
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (spares.size() < kSpareBuffers) spares.push_back(std::move(buffer));  // reserved: no throw
+}
+
+ChunkCache::Held ChunkCache::Made(size_t size, const ChunkFiller& fill) const {
+  InflatedChunk buffer = pool_->Take(size);
+  fill(buffer.bytes.get(), size);
+  buffer.size = size;
+  auto* made = new InflatedChunk(std::move(buffer));
+  ++pool_->alive;
+  // Should the count's own allocation fail, the deleter runs at once and undoes all of this.
+  std::shared_ptr<Pool> pool = pool_;
+  return Held(made, [pool](const InflatedChunk* gone) {
+    pool->Give(std::move(*const_cast<InflatedChunk*>(gone)));
     delete gone;
-    --*alive;
+    --pool->alive;
   });
 }
 
@@ -30,7 +59,7 @@ void ChunkCache::Forget(uint64_t made) {
   if (found != entries_.end()) entries_.erase(found);
 }
 
-ChunkCache::Held ChunkCache::Get(size_t number, const std::function<InflatedChunk()>& inflate) {
+ChunkCache::Held ChunkCache::Get(size_t number, size_t size, const ChunkFiller& fill) {
   std::promise<Held> promise;
   std::shared_future<Held> chunk;
   uint64_t ours = 0;  // the entry this call made, if it did
@@ -55,7 +84,7 @@ ChunkCache::Held ChunkCache::Get(size_t number, const std::function<InflatedChun
   // Inflated outside the lock: other chunks are served meanwhile.
   if (ours != 0) {
     try {
-      promise.set_value(Made(inflate()));
+      promise.set_value(Made(size, fill));
     } catch (...) {
       promise.set_exception(std::current_exception());
       Forget(ours);

@@ -13,11 +13,16 @@
 
 namespace glyphreel {
 
-// One chunk's frames as inflated, padded with zeros to whole frames.
+// One chunk's frames as inflated, padded with zeros to whole frames: `size` bytes in a buffer
+// of `capacity`.
 struct InflatedChunk {
   std::unique_ptr<uint8_t[]> bytes;
   size_t size = 0;
+  size_t capacity = 0;
 };
+
+// Writes a chunk's `size` bytes to `out`.
+using ChunkFiller = std::function<void(uint8_t* out, size_t size)>;
 
 class ChunkCache {
  public:
@@ -28,14 +33,20 @@ class ChunkCache {
   ChunkCache(const ChunkCache&) = delete;
   ChunkCache& operator=(const ChunkCache&) = delete;
 
-  // Chunk `number`, made by `inflate` when the cache does not hold it. Any number of threads may
-  // ask at once; those that ask for a chunk being inflated wait for that one inflation instead
-  // of repeating it. An error of `inflate` reaches every waiter and is not remembered.
-  Held Get(size_t number, const std::function<InflatedChunk()>& inflate);
+  // Chunk `number` of `size` bytes, made by `fill` when the cache does not hold it. Any number
+  // of threads may ask at once; those that ask for a chunk being inflated wait for that one
+  // inflation instead of repeating it. An error of `fill` reaches every waiter and is not
+  // remembered.
+  Held Get(size_t number, size_t size, const ChunkFiller& fill);
 
   size_t capacity() const { return capacity_; }
   // Inflated chunks that exist now, held by the cache or by a taker.
-  int chunks_alive() const { return alive_->load(); }
+  int chunks_alive() const { return pool_->alive.load(); }
+
+  // The buffers of chunks let go of are kept for the next chunks, up to this many: a chunk's
+  // buffer is then made once and reused, rather than left to a memory allocator that may keep
+  // freed buffers of every thread apart and so hold far more than the cache does.
+  static constexpr size_t kSpareBuffers = 4;
 
  private:
   struct Entry {
@@ -45,11 +56,20 @@ class ChunkCache {
     std::shared_future<Held> chunk;
   };
 
-  Held Made(InflatedChunk chunk) const;
+  // Lives as long as the last chunk given out, which may outlive the cache.
+  struct Pool {
+    std::atomic<int> alive{0};
+    std::mutex mutex;
+    std::vector<InflatedChunk> spares;
+    InflatedChunk Take(size_t size);
+    void Give(InflatedChunk&& buffer) noexcept;
+  };
+
+  Held Made(size_t size, const ChunkFiller& fill) const;
   void Forget(uint64_t made);
 
   const size_t capacity_;
-  std::shared_ptr<std::atomic<int>> alive_;
+  std::shared_ptr<Pool> pool_;
   std::mutex mutex_;
   std::vector<Entry> entries_;  // a handful: a linear search beats any map here
   uint64_t clock_ = 0;

@@ -1,5 +1,6 @@
 #include "movie/movie_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -49,18 +50,26 @@ uint64_t MovieStore::largest_chunk_bytes() const {
          static_cast<uint32_t>(chunks_.largest_chunk_frames());
 }
 
-InflatedChunk MovieStore::Inflate(size_t chunk) const {
+size_t MovieStore::PaddedSize(size_t chunk) const {
   const uint64_t padded = ChunkBytes(chunk);
   if (padded > SIZE_MAX) throw std::bad_alloc();
+  return static_cast<size_t>(padded);
+}
+
+InflatedChunk MovieStore::Inflate(size_t chunk) const {
   InflatedChunk inflated;
-  inflated.size = static_cast<size_t>(padded);
-  // Not zeroed first: the inflation fills all but the last frame's missing tail.
-  inflated.bytes.reset(new uint8_t[inflated.size]);
+  inflated.size = inflated.capacity = PaddedSize(chunk);
+  inflated.bytes.reset(new uint8_t[std::max<size_t>(inflated.size, 1)]);
+  InflateInto(chunk, inflated.bytes.get(), inflated.size);
+  return inflated;
+}
+
+void MovieStore::InflateInto(size_t chunk, uint8_t* out, size_t size) const {
   const size_t offset = chunks_.Offset(chunk);
   const uint32_t length = ReadUnsignedWord(movie_bytes_.data(), offset);
   bool fits = false;
-  const size_t produced = InflateChunkInto(movie_bytes_.data() + offset + 4, length, offset,
-                                           inflated.bytes.get(), inflated.size, fits);
+  const size_t produced =
+      InflateChunkInto(movie_bytes_.data() + offset + 4, length, offset, out, size, fits);
   // The bytes are ours and unchanged since they were indexed, so the chunk inflates as it did
   // then; anything else would be a fault of ours, said rather than drawn.
   if (!fits || FramesInChunk(produced, static_cast<uint32_t>(cells_per_frame())) !=
@@ -68,8 +77,8 @@ InflatedChunk MovieStore::Inflate(size_t chunk) const {
     throw Refusal("Glyphreel: the chunk at byte offset " + std::to_string(offset) +
                   " inflated differently from when the movie was opened");
   }
-  std::memset(inflated.bytes.get() + produced, 0, inflated.size - produced);
-  return inflated;
+  // Not zeroed before: the inflation filled all but the last frame's missing tail.
+  std::memset(out + produced, 0, size - produced);
 }
 
 StoredFrame MovieStore::Frame(int32_t n) const {
@@ -79,7 +88,8 @@ StoredFrame MovieStore::Frame(int32_t n) const {
     return {glyphs_.data() + first, attributes_.data() + first, nullptr};
   }
   const size_t chunk = chunks_.ChunkOf(n);
-  ChunkCache::Held held = cache_->Get(chunk, [&] { return Inflate(chunk); });
+  ChunkCache::Held held = cache_->Get(
+      chunk, PaddedSize(chunk), [&](uint8_t* out, size_t size) { InflateInto(chunk, out, size); });
   const uint8_t* glyphs =
       held->bytes.get() + static_cast<size_t>(n - chunks_.FirstFrame(chunk)) * 2 * cells;
   return {glyphs, glyphs + cells, std::move(held)};

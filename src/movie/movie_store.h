@@ -57,11 +57,13 @@ class MovieStore {
   const ChunkIndex& chunks() const { return chunks_; }
   uint64_t ChunkBytes(size_t chunk) const;
   uint64_t largest_chunk_bytes() const;
-  // Chunk `chunk` inflated afresh, outside the cache.
+  // Chunk `chunk` inflated afresh, outside the cache, padded to ChunkBytes(chunk) bytes.
   InflatedChunk Inflate(size_t chunk) const;
+  void InflateInto(size_t chunk, uint8_t* out, size_t size) const;
 
  private:
   MovieStore() = default;
+  size_t PaddedSize(size_t chunk) const;
 
   MovieHeader header_{};
   int32_t frame_count_ = 0;

@@ -215,18 +215,16 @@ TEST(ChunkCacheCapacityTest, FollowsThreadsAndChunkSize) {
 TEST(ChunkCacheTest, AFailedInflationIsNotRemembered) {
   ChunkCache cache(2);
   std::atomic<int> calls{0};
-  const auto failing = [&]() -> InflatedChunk {
-    ++calls;
-    throw std::bad_alloc();
-  };
-  EXPECT_THROW(cache.Get(3, failing), std::bad_alloc);
+  EXPECT_THROW(cache.Get(3, 4,
+                         [&](uint8_t*, size_t) {
+                           ++calls;
+                           throw std::bad_alloc();
+                         }),
+               std::bad_alloc);
   EXPECT_EQ(cache.chunks_alive(), 0);
-  const ChunkCache::Held held = cache.Get(3, [&] {
+  const ChunkCache::Held held = cache.Get(3, 4, [&](uint8_t* out, size_t size) {
     ++calls;
-    InflatedChunk chunk;
-    chunk.bytes.reset(new uint8_t[4]{1, 2, 3, 4});
-    chunk.size = 4;
-    return chunk;
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(i + 1);
   });
   EXPECT_EQ(held->bytes[2], 3);
   EXPECT_EQ(calls.load(), 2);
