@@ -94,12 +94,13 @@ ChunkCache::Held ChunkCache::Get(size_t number, size_t size, const ChunkFiller& 
   return chunk.get();
 }
 
-size_t DefaultChunkCacheCapacity(uint64_t chunk_bytes) {
+size_t DefaultChunkCacheCapacity(uint64_t chunk_bytes, size_t chunk_count) {
   const size_t threads = std::max(1u, std::thread::hardware_concurrency());
   const size_t by_threads = std::clamp<size_t>(2 * threads, 4, 64);
   constexpr uint64_t kBytes = uint64_t{256} << 20;
   const uint64_t by_bytes = chunk_bytes > 0 ? kBytes / chunk_bytes : by_threads;
-  return static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(by_threads, by_bytes), 2));
+  const uint64_t bound = std::max<uint64_t>(std::min<uint64_t>(by_threads, by_bytes), 2);
+  return static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(bound, chunk_count), 1));
 }
 
 }  // namespace glyphreel

@@ -76,7 +76,7 @@ class ChunkCache {
 };
 
 // 2 chunks per hardware thread, from 4 to 64, but no more than fit in 256 MiB of chunks of
-// `chunk_bytes` each, and never fewer than 2.
-size_t DefaultChunkCacheCapacity(uint64_t chunk_bytes);
+// `chunk_bytes` each, and never fewer than 2; nor more than the movie's `chunk_count` chunks.
+size_t DefaultChunkCacheCapacity(uint64_t chunk_bytes, size_t chunk_count);
 
 }  // namespace glyphreel

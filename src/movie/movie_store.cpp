@@ -30,8 +30,9 @@ MovieStore MovieStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capac
   if (store.frame_count_ == 0) return store;
   store.movie_bytes_ = std::move(movie_bytes);
   store.cache_ = std::make_unique<ChunkCache>(
-      cache_capacity != 0 ? cache_capacity
-                          : DefaultChunkCacheCapacity(store.largest_chunk_bytes()));
+      cache_capacity != 0
+          ? cache_capacity
+          : DefaultChunkCacheCapacity(store.largest_chunk_bytes(), store.chunks_.chunk_count()));
   return store;
 }
 

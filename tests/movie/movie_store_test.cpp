@@ -201,13 +201,16 @@ TEST(MovieStoreEmptyTest, AMovieWithoutFramesHoldsNothing) {
   }
 }
 
-// The bound: a few chunks per hardware thread, fewer when chunks are huge, never below 2.
-TEST(ChunkCacheCapacityTest, FollowsThreadsAndChunkSize) {
+// The bound: a few chunks per hardware thread, fewer when chunks are huge, never below 2, and
+// never more than the movie has.
+TEST(ChunkCacheCapacityTest, FollowsThreadsChunkSizeAndChunkCount) {
   const size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(DefaultChunkCacheCapacity(800000), std::clamp<size_t>(2 * threads, 4, 64));
-  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{64} << 20),
-            std::min<size_t>(4, std::clamp<size_t>(2 * threads, 4, 64)));
-  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{1} << 40), 2u);
+  const size_t by_threads = std::clamp<size_t>(2 * threads, 4, 64);
+  EXPECT_EQ(DefaultChunkCacheCapacity(800000, 1000), by_threads);
+  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{64} << 20, 1000), std::min<size_t>(4, by_threads));
+  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{1} << 40, 1000), 2u);
+  EXPECT_EQ(DefaultChunkCacheCapacity(800000, 3), 3u);
+  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{1} << 40, 1), 1u);
 }
 
 // An inflation that fails (here: out of memory, as the host's process may be) reaches every
