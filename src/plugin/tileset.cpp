@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "gamefiles/font_name.h"
 #include "gamefiles/tag_lookup.h"
 #include "host/avisynth.h"
 
@@ -55,9 +56,7 @@ std::string FontImagePath(const AVSValue& tileset, const std::string& game_folde
   std::ifstream init_file(game_folder + "/data/init/init.txt", std::ios::in | std::ios::binary);
   if (!init_file.is_open()) env->ThrowError("Glyphreel: Invalid 'DFdir'!");
   const std::string init_text = ReadWholeFile(init_file);
-  std::stringstream value = ReadTagValue("FULLFONT", init_text);
-  std::string font_name;
-  ExtractWord(value, font_name);
+  const std::string font_name = FontFileName(init_text, game_folder + "/data/art/");
   if (tileset.IsString()) return tileset.AsString();
   return game_folder + "/data/art/" + font_name;
 }
