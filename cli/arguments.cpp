@@ -96,6 +96,8 @@ int64_t ParseNumber(const std::string& what, const std::string& text, int64_t lo
 }
 
 constexpr int64_t kMaxFrame = std::numeric_limits<int32_t>::max();
+// Far beyond any display; keeps the tick arithmetic small.
+constexpr int64_t kMaxFps = 1000;
 
 }  // namespace
 
@@ -139,6 +141,33 @@ CellRect ParseCellRect(const std::string& text) {
           static_cast<int>(parts[3])};
 }
 
+Rate ParseRate(const std::string& text) {
+  const std::string what = "--fps";
+  const size_t slash = text.find('/');
+  Rate rate;
+  rate.numerator = static_cast<unsigned>(ParseNumber(what, text.substr(0, slash), 1, 1000000));
+  if (slash != std::string::npos) {
+    rate.denominator = static_cast<unsigned>(ParseNumber(what, text.substr(slash + 1), 1, 1000000));
+  }
+  if (rate.numerator > uint64_t{kMaxFps} * rate.denominator) {
+    throw UsageError("--fps " + text + " is faster than " + std::to_string(kMaxFps) + " fps");
+  }
+  return rate;
+}
+
+Seconds ParseSeconds(const std::string& option, const std::string& text) {
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if ((whole.empty() && fraction.empty()) || fraction.size() > 3) {
+    throw UsageError(option + " wants seconds such as 12 or 12.5 (at most 3 decimals), got '" +
+                     text + "'");
+  }
+  const int64_t seconds = whole.empty() ? 0 : ParseNumber(option, whole, 0, kMaxFrame);
+  fraction.resize(3, '0');
+  return {seconds * 1000 + ParseNumber(option, fraction, 0, 999)};
+}
+
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args) {
   RenderOptions options;
   std::vector<std::string> positional;
@@ -152,6 +181,16 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
           options.colors = reader.Value(name);
         } else if (name == "--frames") {
           options.frames = ParseFrameSpan(reader.Value(name));
+        } else if (name == "--from") {
+          options.from = ParseSeconds(name, reader.Value(name));
+        } else if (name == "--to") {
+          options.to = ParseSeconds(name, reader.Value(name));
+        } else if (name == "--fps") {
+          options.fps = ParseRate(reader.Value(name));
+        } else if (name == "--quality") {
+          options.quality = ParseCount(name, reader.Value(name), kMinQuality, kMaxQuality);
+        } else if (name == "--exact") {
+          options.exact = reader.Flag(name);
         } else if (name == "--skip") {
           options.skip = ParseCount(name, reader.Value(name), 0, 1000000);
         } else if (name == "--crop") {
@@ -174,6 +213,7 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
           options.plugin = reader.Value(name);
         } else if (name == "--ffmpeg") {
           options.ffmpeg = reader.Value(name);
+          options.ffmpeg_given = true;
         } else {
           return false;
         }
@@ -191,6 +231,15 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
   }
   if (options.framemd5 && (options.crop || options.scale != 1)) {
     throw UsageError("--framemd5 digests the plug-in's own frames; leave out --crop and --scale");
+  }
+  if (options.frames && (options.from || options.to)) {
+    throw UsageError("give the span either in frames (--frames) or in seconds (--from, --to)");
+  }
+  if (options.from && options.to && options.to->milliseconds <= options.from->milliseconds) {
+    throw UsageError("--to must come after --from");
+  }
+  if (options.fps && options.skip != 0) {
+    throw UsageError("--fps sets the rate itself; leave out --skip");
   }
   if (!options.framemd5 && !options.print_ffmpeg_args && !options.output) {
     throw UsageError("render needs -o OUT (or --framemd5)");
