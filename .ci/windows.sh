@@ -11,7 +11,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
-jobs=$(nproc)
+jobs=${GLYPHREEL_JOBS:-$(nproc)}  # GLYPHREEL_JOBS: fewer on a shared machine
 started=$(date +%s)
 step() { echo "--- $* ($(($(date +%s) - started)) s)"; }
 
