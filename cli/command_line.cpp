@@ -103,6 +103,15 @@ int RunRepair(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Where the plug-in is, so that an installation can be checked at a glance.
+void PrintPluginPlace() {
+  try {
+    std::printf("plug-in %s\n", FindPlugin().c_str());
+  } catch (const CommandError&) {
+    std::printf("plug-in not found (give one with render --plugin PATH)\n");
+  }
+}
+
 int Dispatch(const std::vector<std::string>& args) {
   if (args.empty()) {
     Print(stderr, kMainHelp);
@@ -110,6 +119,11 @@ int Dispatch(const std::vector<std::string>& args) {
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--version" || command == "-V") {
+    std::printf("glyphreel %s\n", GLYPHREEL_VERSION);
+    PrintPluginPlace();
+    return 0;
+  }
   if (command == "-h" || command == "--help" || command == "help") {
     Print(stdout, kMainHelp);
     return 0;
