@@ -47,7 +47,7 @@ AVSValue GLYPHREEL_CDECL CreateColorKeyMask(AVSValue args, void*, IScriptEnviron
   }
   // Bits 24-31 of the colour and all but the low 8 bits of each tolerance are ignored; green and
   // red take blue's tolerance unless given.
-  const int tol_b = args[2].AsInt(10);
+  const int tol_b = args[2].AsInt(glyphreel::kDefaultKeyTolerance);
   const int tol_g = args[3].AsInt(tol_b);
   const int tol_r = args[4].AsInt(tol_b);
   return new ColorKeyMask(child, args[1].AsInt(), tol_b, tol_g, tol_r);

@@ -4,11 +4,6 @@
 
 namespace glyphreel {
 
-namespace {
-constexpr int kTilesetKeyColour = 0xFF00FF;
-constexpr int kDefaultKeyTolerance = 10;
-}  // namespace
-
 ColourKey::ColourKey(int colour, int tol_b, int tol_g, int tol_r)
     : blue(colour & 255),
       green((colour >> 8) & 255),
@@ -16,11 +11,6 @@ ColourKey::ColourKey(int colour, int tol_b, int tol_g, int tol_r)
       tolerance_blue(tol_b & 255),
       tolerance_green(tol_g & 255),
       tolerance_red(tol_r & 255) {}
-
-ColourKey TilesetKey() {
-  return ColourKey(kTilesetKeyColour, kDefaultKeyTolerance, kDefaultKeyTolerance,
-                   kDefaultKeyTolerance);
-}
 
 void KeyColourRow(const uint8_t* in, uint8_t* out, int width, const ColourKey& key) {
   for (int x = 0; x < 4 * width; x += 4) {

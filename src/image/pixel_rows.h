@@ -13,9 +13,8 @@ struct ColourKey {
   int tolerance_blue, tolerance_green, tolerance_red;
 };
 
-// The magenta that tilesets without transparency of their own have keyed out, with the key
-// filter's default tolerance of 10 on every component.
-ColourKey TilesetKey();
+// The key filter's tolerance on every component when the caller names none.
+inline constexpr int kDefaultKeyTolerance = 10;
 
 // `width` blue, green, red, alpha pixels from `in` to `out` (which may be `in`): colours kept,
 // alpha 0 where every component lies within its tolerance of the key's, else kept.

@@ -1,5 +1,5 @@
-# cmake -DNM=<nm> -DMODULE=<glyphreel.so> -P check_exports.cmake
-# The module must define exactly one dynamic symbol, the entry point the host looks up: anything
+# cmake -DNM=<nm> -DMODULE=<glyphreel.so> -DEXPECTED=<entry,entry> -P check_exports.cmake
+# The module must define exactly the entry points the hosts look up (EXPECTED, sorted): anything
 # else exported could bind to, or be bound by, the host's own copies of the same classes.
 execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -13,7 +13,9 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" name "${line}")
   list(APPEND names "${name}")
 endforeach()
-if(NOT names STREQUAL "AvisynthPluginInit2")
-  message(FATAL_ERROR "${MODULE} exports [${names}]; expected only AvisynthPluginInit2:\n${listing}")
+list(SORT names)
+string(REPLACE "," ";" EXPECTED "${EXPECTED}")
+if(NOT names STREQUAL EXPECTED)
+  message(FATAL_ERROR "${MODULE} exports [${names}]; expected only [${EXPECTED}]:\n${listing}")
 endif()
-message(STATUS "${MODULE} exports only AvisynthPluginInit2")
+message(STATUS "${MODULE} exports only [${EXPECTED}]")
