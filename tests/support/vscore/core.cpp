@@ -150,8 +150,9 @@ void GLYPHREEL_VS_CC StillFree(void* instance, VSCore*, const VSAPI*) {
 VSFrame* FilledFrame(VSCore* core, uint32_t format_id, int width, int height,
                      const Core::Sample& sample) {
   VSVideoFormat format{};
-  if (!FormatFromId(format_id, format) || format.bytesPerSample != 1) {
-    std::fprintf(stderr, "stand-in VapourSynth core: no 8-bit format 0x%08X\n", format_id);
+  if (!FormatFromId(format_id, format) || format.sampleType != stInteger ||
+      format.bytesPerSample > 2) {
+    std::fprintf(stderr, "stand-in VapourSynth core: no 8- or 16-bit format 0x%08X\n", format_id);
     std::abort();
   }
   VSFrame* frame = core->api.newVideoFrame(&format, width, height, nullptr, core);
@@ -160,7 +161,13 @@ VSFrame* FilledFrame(VSCore* core, uint32_t format_id, int width, int height,
     const ptrdiff_t stride = core->api.getStride(frame, p);
     for (int y = 0; y < core->api.getFrameHeight(frame, p); ++y) {
       for (int x = 0; x < core->api.getFrameWidth(frame, p); ++x) {
-        rows[y * stride + x] = sample(p, x, y);
+        const uint8_t value = sample(p, x, y);
+        if (format.bytesPerSample == 1) {
+          rows[y * stride + x] = value;
+        } else {
+          const uint16_t wide = uint16_t(value * 257);
+          std::memcpy(rows + y * stride + 2 * x, &wide, 2);
+        }
       }
     }
   }
@@ -211,6 +218,7 @@ Node& Node::operator=(Node&& other) noexcept {
 }
 Node::~Node() { FreeNode(node_); }
 const VSVideoInfo& Node::info() const { return node_->vi; }
+int Node::filter_mode() const { return node_->filter_mode; }
 
 Frame& Frame::operator=(Frame&& other) noexcept {
   std::swap(frame_, other.frame_);
@@ -249,30 +257,30 @@ int Frame::PropertyCount() const { return static_cast<int>(frame_->properties->i
 Arguments::Arguments() : map_(CreateMap()) {}
 Arguments::~Arguments() { FreeMap(map_); }
 Arguments::Arguments(Arguments&& other) noexcept : map_(other.map_) { other.map_ = CreateMap(); }
-Arguments& Arguments::Data(const char* key, const std::string& text) {
+Arguments&& Arguments::Data(const char* key, const std::string& text) {
   Value v{ValueType::Data};
   v.data = text;
   v.data_hint = dtUtf8;
   map_->items[key].push_back(std::move(v));
-  return *this;
+  return std::move(*this);
 }
-Arguments& Arguments::Int(const char* key, int64_t value) {
+Arguments&& Arguments::Int(const char* key, int64_t value) {
   Value v{ValueType::Int};
   v.integer = value;
   map_->items[key].push_back(std::move(v));
-  return *this;
+  return std::move(*this);
 }
-Arguments& Arguments::Float(const char* key, double value) {
+Arguments&& Arguments::Float(const char* key, double value) {
   Value v{ValueType::Float};
   v.real = value;
   map_->items[key].push_back(std::move(v));
-  return *this;
+  return std::move(*this);
 }
-Arguments& Arguments::Clip(const char* key, const Node& clip) {
+Arguments&& Arguments::Clip(const char* key, const Node& clip) {
   Value v{ValueType::Node};
   v.node = std::make_shared<NodeRef>(AddNodeRef(clip.get()));
   map_->items[key].push_back(std::move(v));
-  return *this;
+  return std::move(*this);
 }
 
 // The core.
@@ -396,11 +404,13 @@ std::vector<Frame> Core::GetFrames(const Node& clip, const std::vector<int>& ord
 }
 
 Node Core::StillClip(uint32_t format_id, int width, int height, const Sample& sample,
-                     const Sample* alpha) {
+                     const Sample* alpha, uint32_t alpha_format, int alpha_width,
+                     int alpha_height) {
   auto instance = std::make_unique<StillInstance>();
   VSFrame* frame = FilledFrame(core_, format_id, width, height, sample);
   if (alpha != nullptr) {
-    VSFrame* mask = FilledFrame(core_, kVSFormatGray8, width, height, *alpha);
+    VSFrame* mask = FilledFrame(core_, alpha_format, alpha_width < 0 ? width : alpha_width,
+                                alpha_height < 0 ? height : alpha_height, *alpha);
     core_->api.mapConsumeFrame(core_->api.getFramePropertiesRW(frame), "_Alpha", mask, maReplace);
   }
   instance->frame = Frame(frame);

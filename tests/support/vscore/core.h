@@ -30,6 +30,7 @@ class Node {
   VSNode* get() const { return node_; }
   explicit operator bool() const { return node_ != nullptr; }
   const VSVideoInfo& info() const;
+  int filter_mode() const;
 
  private:
   VSNode* node_ = nullptr;
@@ -48,7 +49,7 @@ class Frame {
   int width() const;
   int height() const;
   uint32_t format_id() const;
-  // Sample (x, y) of an 8-bit plane, y counted from the top.
+  // Sample (x, y) of an 8-bit plane, y counted from the top; the frame's padding is never read.
   uint8_t At(int plane, int x, int y) const;
   ptrdiff_t stride(int plane) const;
   // A frame property: an int, or the frame stored under `key`; absent gives `missing`.
@@ -60,16 +61,17 @@ class Frame {
   const VSFrame* frame_ = nullptr;
 };
 
-// The arguments of one call, as a script passes them.
+// The arguments of one call, as a script passes them. Each setter hands the arguments on, so a
+// call can be written in one expression.
 class Arguments {
  public:
   Arguments();
   ~Arguments();
   Arguments(Arguments&&) noexcept;
-  Arguments& Data(const char* key, const std::string& text);
-  Arguments& Int(const char* key, int64_t value);
-  Arguments& Float(const char* key, double value);
-  Arguments& Clip(const char* key, const Node& clip);  // the map takes its own reference
+  Arguments&& Data(const char* key, const std::string& text);
+  Arguments&& Int(const char* key, int64_t value);
+  Arguments&& Float(const char* key, double value);
+  Arguments&& Clip(const char* key, const Node& clip);  // the map takes its own reference
   VSMap* map() const { return map_; }
 
  private:
@@ -108,10 +110,12 @@ class Core {
 
   // A clip of one frame made by a filter of this core, as a script's own clip would be:
   // `sample(plane, x, y)` gives each 8-bit sample; `alpha`, when given, a Gray8 frame of the same
-  // size in the frame property _Alpha.
+  // size in the frame property _Alpha (or, to test what a plug-in makes of a broken one, a frame
+  // of another format or size). Samples of 16-bit formats are the 8-bit value times 257.
   using Sample = std::function<uint8_t(int plane, int x, int y)>;
   Node StillClip(uint32_t format_id, int width, int height, const Sample& sample,
-                 const Sample* alpha = nullptr);
+                 const Sample* alpha = nullptr, uint32_t alpha_format = kVSFormatGray8,
+                 int alpha_width = -1, int alpha_height = -1);
 
   // What the plug-in logged through logMessage.
   std::vector<std::string> Log() const;
