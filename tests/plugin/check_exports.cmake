@@ -1,6 +1,7 @@
-# cmake -DNM=<nm> -DMODULE=<glyphreel.so> -DEXPECTED=<entry,entry> -P check_exports.cmake
-# The module must define exactly the entry points the hosts look up (EXPECTED, sorted): anything
-# else exported could bind to, or be bound by, the host's own copies of the same classes.
+# cmake -DNM=<nm> -DMODULE=<glyphreel.so> "-DEXPECTED=<name;name>" -P check_exports.cmake
+# The module must define exactly the dynamic symbols of its entry points, one per face built in:
+# anything else exported could bind to, or be bound by, the host's own copies of the same
+# classes.
 execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -14,8 +15,9 @@ foreach(line IN LISTS lines)
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-string(REPLACE "," ";" EXPECTED "${EXPECTED}")
-if(NOT names STREQUAL EXPECTED)
-  message(FATAL_ERROR "${MODULE} exports [${names}]; expected only [${EXPECTED}]:\n${listing}")
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "${MODULE} exports [${names}]; expected only [${expected}]:\n${listing}")
 endif()
-message(STATUS "${MODULE} exports only [${EXPECTED}]")
+message(STATUS "${MODULE} exports only [${expected}]")
