@@ -135,7 +135,7 @@ TEST_F(VsFace, AnAlphaThatIsNoGrayFrameOfTheClipsSizeIsRefused) {
   }
 }
 
-TEST_F(VsFace, EveryAcceptedCallGivesTheAviSynthFacesFrames) {
+TEST_F(VsFace, EveryAcceptedCallGivesTheAviSynthFacesFramesToSeveralThreads) {
   std::vector<std::vector<std::string>> calls;
   for (const plugintest::SizeCase& c : plugintest::SizeCases()) calls.push_back(c.call);
   for (const plugintest::SourceCase& c : plugintest::SourceCases()) calls.push_back(c.call);

@@ -22,7 +22,7 @@ class VsGameMovies : public VsSession {
   }
 };
 
-TEST_F(VsGameMovies, EveryFrameEqualsTheAviSynthFaces) {
+TEST_F(VsGameMovies, EveryFrameAskedByEightThreadsEqualsTheAviSynthFaces) {
   const std::string font = kGame + "/data/art/curses_640x300.bmp";
   for (const char* name : {"bay12games", "dwarf_fortress", "toadyone"}) {
     const std::string movie = kGame + "/data/initial_movies/" + name + ".cmv";

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <thread>
 #include <utility>
 
@@ -33,9 +32,18 @@ void FillTraps(VSAPI& api, std::integer_sequence<int, N...>) {
   std::memcpy(&api, traps, sizeof(traps));
 }
 
-bool ValidName(const std::string& name) {
-  static const std::regex kName("[a-zA-Z][a-zA-Z0-9_]*");
-  return std::regex_match(name, kName);
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [a-zA-Z][a-zA-Z0-9_]*, and lower case throughout when `lower_only`.
+bool ValidName(const std::string& name, bool lower_only = false) {
+  if (name.empty() || !IsLetter(name[0])) return false;
+  for (char c : name) {
+    if (!(IsLetter(c) || IsDigit(c) || c == '_') || (lower_only && c >= 'A' && c <= 'Z')) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void Refuse(VSPlugin* plugin, const std::string& why) { plugin->load_errors.push_back(why); }
@@ -52,9 +60,8 @@ int GLYPHREEL_VS_CC ConfigPlugin(const char* identifier, const char* ns, const c
                               " is not supported"),
            0;
   }
-  static const std::regex kNamespace("[a-z][a-z0-9_]*");
-  if (identifier == nullptr || *identifier == '\0' || ns == nullptr ||
-      !std::regex_match(ns, kNamespace) || full_name == nullptr || flags != 0) {
+  if (identifier == nullptr || *identifier == '\0' || ns == nullptr || !ValidName(ns, true) ||
+      full_name == nullptr || flags != 0) {
     return Refuse(plugin, "configPlugin: a malformed identifier, namespace, name or flags"), 0;
   }
   plugin->configured = true;
@@ -191,20 +198,34 @@ void FillPluginApi(VSPLUGINAPI& api) {
 }
 
 bool ParseArguments(const std::string& text, std::vector<VSPlugin::Parameter>& parameters) {
-  static const std::regex kOne(
-      "([a-zA-Z][a-zA-Z0-9_]*):(int|float|data|vnode|anode|vframe|"
-      "aframe|func)(\\[\\])?(:opt)?");
+  static const char* const kTypes[] = {"int",   "float",  "data",   "vnode",
+                                       "anode", "vframe", "aframe", "func"};
   size_t at = 0;
   while (at < text.size()) {
     const size_t end = text.find(';', at);
     if (end == std::string::npos) return false;  // every entry ends in ';'
-    std::smatch m;
     const std::string entry = text.substr(at, end - at);
-    if (!std::regex_match(entry, m, kOne)) return false;
-    for (const VSPlugin::Parameter& p : parameters) {
-      if (p.name == m[1]) return false;
+    const size_t colon = entry.find(':');
+    if (colon == std::string::npos) return false;
+    VSPlugin::Parameter p;
+    p.name = entry.substr(0, colon);
+    std::string type = entry.substr(colon + 1);
+    if (type.size() > 4 && type.compare(type.size() - 4, 4, ":opt") == 0) {
+      p.optional = true;
+      type.resize(type.size() - 4);
     }
-    parameters.push_back({m[1], m[2], m[3].matched, m[4].matched});
+    if (type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0) {
+      p.array = true;
+      type.resize(type.size() - 2);
+    }
+    bool known = false;
+    for (const char* t : kTypes) known = known || type == t;
+    if (!ValidName(p.name) || !known) return false;
+    for (const VSPlugin::Parameter& other : parameters) {
+      if (other.name == p.name) return false;
+    }
+    p.type = type;
+    parameters.push_back(p);
     at = end + 1;
   }
   return true;
