@@ -16,14 +16,62 @@ TEST(FfmpegCommand, DescribesRawFramesExactly) {
 // Odd sides are padded to even ones, and the output path is never read as an option or a
 // protocol.
 TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
-  const auto command = EncodeCommand("ffmpeg", VideoContainer::kMp4, {17, 10, 25, 1}, "-x:y.mp4");
+  const VideoSettings exact = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, true);
+  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4", false);
   const std::string line = JoinArguments(command);
   EXPECT_NE(line.find("pad=18:10"), std::string::npos) << line;
   EXPECT_NE(line.find("yuv444p"), std::string::npos) << line;
+  EXPECT_EQ(line.find("mpdecimate"), std::string::npos) << line;
   EXPECT_EQ(command.back(), "file:-x:y.mp4");
+  const VideoSettings mkv = ChooseVideoSettings(VideoContainer::kMkv, 16, 10, 1, 8, false);
   const std::string even =
-      JoinArguments(EncodeCommand("ffmpeg", VideoContainer::kMkv, {16, 10, 25, 1}, "a.mkv"));
+      JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv", false));
   EXPECT_EQ(even.find("pad="), std::string::npos) << even;
+  // The shared default: enlarged twice by repeating pixels, 4:2:0, repeats dropped with their
+  // times kept.
+  const VideoSettings shared = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, false);
+  const std::string enlarged =
+      JoinArguments(EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", true));
+  EXPECT_NE(enlarged.find("scale=iw*2:ih*2:flags=neighbor"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("format=yuv420p,mpdecimate"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("-fps_mode vfr"), std::string::npos) << enlarged;
+  EXPECT_EQ(enlarged.find("pad="), std::string::npos) << enlarged;
+}
+
+struct SettingsCase {
+  VideoContainer container;
+  int width, height, scale;
+  bool exact;
+  int enlarge, encoded_width, encoded_height;
+  const char* pixel_format;
+};
+
+// Odd scales are doubled within the largest picture hardware decoders take; even ones already
+// keep every pixel a block of its own.
+TEST(VideoSettings, EnlargeTwiceWhere420WouldBlurStrokes) {
+  const SettingsCase kCases[] = {
+      {VideoContainer::kMp4, 640, 300, 1, false, 2, 1280, 600, "yuv420p"},
+      {VideoContainer::kWebm, 9, 3, 3, false, 2, 18, 6, "yuv420p"},
+      {VideoContainer::kMp4, 1280, 400, 2, false, 1, 1280, 400, "yuv420p"},
+      {VideoContainer::kMp4, 2049, 300, 1, false, 1, 2050, 300, "yuv420p"},  // too wide
+      {VideoContainer::kMp4, 2048, 1152, 1, false, 2, 4096, 2304, "yuv420p"},
+      {VideoContainer::kMp4, 641, 301, 1, true, 1, 642, 302, "yuv444p"},
+      {VideoContainer::kMkv, 640, 300, 1, false, 1, 640, 300, "yuv444p"},
+  };
+  for (const SettingsCase& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const VideoSettings s =
+        ChooseVideoSettings(c.container, c.width, c.height, c.scale, 8, c.exact);
+    EXPECT_EQ(s.enlarge, c.enlarge);
+    EXPECT_EQ(s.encoded_width, c.encoded_width);
+    EXPECT_EQ(s.encoded_height, c.encoded_height);
+    EXPECT_STREQ(s.PixelFormat(), c.pixel_format);
+  }
+  // Quality 8 is the long-standing default; the scale runs both ways from it.
+  EXPECT_EQ(ChooseVideoSettings(VideoContainer::kMp4, 8, 8, 1, 8, false).crf, 16);
+  EXPECT_EQ(ChooseVideoSettings(VideoContainer::kWebm, 8, 8, 1, 8, false).crf, 24);
+  EXPECT_LT(ChooseVideoSettings(VideoContainer::kMp4, 8, 8, 1, 10, false).crf, 16);
+  EXPECT_GT(ChooseVideoSettings(VideoContainer::kMp4, 8, 8, 1, 1, false).crf, 30);
 }
 
 TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
@@ -31,8 +79,9 @@ TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
   EXPECT_NE(first.find("stats_mode=full"), std::string::npos);
   EXPECT_NE(first.find("reserve_transparent=0"), std::string::npos);
   const std::string second =
-      JoinArguments(GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif"));
+      JoinArguments(GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif", true));
   EXPECT_NE(second.find("dither=none"), std::string::npos);
+  EXPECT_NE(second.find("mpdecimate"), std::string::npos);
 }
 
 TEST(ErrorTail, KeepsTheLastWholeLines) {

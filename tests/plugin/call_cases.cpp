@@ -144,6 +144,7 @@ const std::vector<SizeCase>& SizeCases() {
        kGlyphWidth,
        kGlyphHeight},
       {"FULLFONT up to its first space", {"m.cmv", "DFdir=spacefont"}, kGlyphWidth, kGlyphHeight},
+      {"a FULLFONT name with spaces", {"m.cmv", "DFdir=longfont"}, kGlyphWidth, kGlyphHeight},
       {"a tileset path, not joined to the folder",
        {"m.cmv", "DFdir=game", "tileset=sheet.png"},
        kGlyphWidth,
