@@ -12,7 +12,7 @@
 #include "output_check.h"
 #include "platform.h"
 #include "png_encoder.h"
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -33,7 +33,7 @@ int ResultsInFlight(int threads, size_t frame_bytes) {
 void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
          const std::function<void(PipelineJob&)>& finish,
          const std::function<void(int64_t frame, const PipelineJob&)>& write) {
-  ProgressBar progress(label, static_cast<int64_t>(plan.frames.size()), plan.progress);
+  ProgressPass progress(plan.progress, label);
   const size_t frame_bytes = plan.geometry.OutputBytes();
   RunOrderedPipeline(
       static_cast<int64_t>(plan.frames.size()), plan.threads,
