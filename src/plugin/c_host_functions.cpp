@@ -42,12 +42,24 @@ using Module = void*;
 
 void* Symbol(Module module, const char* name, int) { return dlsym(module, name); }
 
+// Called by the loader with its lock held: it only copies the path (no allocation, nothing that
+// could throw through the loader), and the library is opened once the walk is over.
+struct FoundLibrary {
+  char path[4096];
+  bool found;
+};
+
 int FindLibavisynth(struct dl_phdr_info* info, size_t, void* data) {
   const char* path = info->dlpi_name;
-  const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+  if (path == nullptr) return 0;
+  const char* slash = std::strrchr(path, '/');
   const char* base = slash != nullptr ? slash + 1 : path;
-  if (base == nullptr || std::strncmp(base, "libavisynth", 11) != 0) return 0;
-  *static_cast<std::string*>(data) = path;
+  auto* found = static_cast<FoundLibrary*>(data);
+  if (std::strncmp(base, "libavisynth", 11) != 0 || std::strlen(path) >= sizeof found->path) {
+    return 0;
+  }
+  std::memcpy(found->path, path, std::strlen(path) + 1);
+  found->found = true;
   return 1;
 }
 
@@ -61,9 +73,9 @@ Module HostLibrary() {
   for (const char* soname : kSonames) {
     if (Module module = dlopen(soname, RTLD_NOW | RTLD_NOLOAD)) return module;
   }
-  std::string path;
-  dl_iterate_phdr(FindLibavisynth, &path);
-  return path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  FoundLibrary found{};
+  dl_iterate_phdr(FindLibavisynth, &found);
+  return found.found ? dlopen(found.path, RTLD_NOW | RTLD_NOLOAD) : nullptr;
 }
 
 Module MainProgram() { return dlopen(nullptr, RTLD_NOW); }
