@@ -207,6 +207,8 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
           options.threads = ParseCount(name, reader.Value(name), 1, kMaxThreads);
         } else if (name == "-q" || name == "--quiet") {
           options.quiet = reader.Flag(name);
+        } else if (name == "-y" || name == "--yes") {
+          options.replace = reader.Flag(name);
         } else if (name == "--plugin") {
           options.plugin = reader.Value(name);
         } else if (name == "--ffmpeg") {
@@ -254,20 +256,39 @@ std::optional<InfoOptions> ParseInfoArguments(const std::vector<std::string>& ar
   return InfoOptions{positional[0]};
 }
 
-std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args) {
+namespace {
+
+// IN OUT, -q and -y: the words of unwrap and of repair.
+std::optional<UnwrapOptions> ParseInOut(const std::vector<std::string>& args,
+                                        const std::string& command) {
   UnwrapOptions options;
   std::vector<std::string> positional;
   const bool run =
       ReadWords(args, positional, [&](const std::string& name, ArgumentReader& reader) {
-        if (name != "-q" && name != "--quiet") return false;
-        options.quiet = reader.Flag(name);
+        if (name == "-q" || name == "--quiet") {
+          options.quiet = reader.Flag(name);
+        } else if (name == "-y" || name == "--yes") {
+          options.replace = reader.Flag(name);
+        } else {
+          return false;
+        }
         return true;
       });
   if (!run) return std::nullopt;
-  if (positional.size() != 2) throw UsageError("unwrap takes an input file and an output file");
+  if (positional.size() != 2) throw UsageError(command + " takes an input file and an output file");
   options.input = positional[0];
   options.output = positional[1];
   return options;
+}
+
+}  // namespace
+
+std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args) {
+  return ParseInOut(args, "unwrap");
+}
+
+std::optional<RepairOptions> ParseRepairArguments(const std::vector<std::string>& args) {
+  return ParseInOut(args, "repair");
 }
 
 }  // namespace glyphreel::cli

@@ -53,6 +53,7 @@ struct RenderOptions {
   bool print_ffmpeg_args = false;
   int threads = 0;  // 0: one per core
   bool quiet = false;
+  bool replace = false;  // -y: an existing output may be replaced
   std::optional<std::string> plugin;
   std::string ffmpeg = "ffmpeg";
   bool ffmpeg_given = false;  // videos go through that program, not the built-in encoder
@@ -66,12 +67,17 @@ struct UnwrapOptions {
   std::string input;
   std::string output;
   bool quiet = false;
+  bool replace = false;  // -y: an existing output may be replaced
 };
+
+// repair takes the same words as unwrap.
+using RepairOptions = UnwrapOptions;
 
 // Each returns nullopt when --help was asked for; throws UsageError for anything malformed.
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args);
 std::optional<InfoOptions> ParseInfoArguments(const std::vector<std::string>& args);
 std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args);
+std::optional<RepairOptions> ParseRepairArguments(const std::vector<std::string>& args);
 
 // The pieces, for the tests.
 FrameSpan ParseFrameSpan(const std::string& text);
@@ -83,6 +89,7 @@ int ParseCount(const std::string& option, const std::string& text, int low, int 
 extern const char kRenderHelp[];
 extern const char kInfoHelp[];
 extern const char kUnwrapHelp[];
+extern const char kRepairHelp[];
 extern const char kMainHelp[];
 
 inline constexpr int kMaxScale = 16;

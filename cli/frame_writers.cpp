@@ -9,6 +9,7 @@
 #include "encoding/builtin_encoder.h"
 #include "md5.h"
 #include "ordered_pipeline.h"
+#include "output_check.h"
 #include "platform.h"
 #include "png_encoder.h"
 #include "progress_bar.h"
@@ -140,12 +141,14 @@ void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
         [&](int64_t frame, const PipelineJob& job) {
           const std::string name = pattern.FileName(frame);
           std::FILE* file = std::fopen(name.c_str(), "wb");
-          if (!file) throw CommandError("cannot write '" + name + "'");
+          if (!file) throw CommandError("cannot write '" + name + "': " + SystemReason());
           written.push_back(name);
           const bool complete =
               std::fwrite(job.data.data(), 1, job.data.size(), file) == job.data.size();
+          const std::string reason = complete ? std::string() : SystemReason();
           if (std::fclose(file) != 0 || !complete) {
-            throw CommandError("cannot write '" + name + "' (is the disk full?)");
+            throw CommandError("cannot write '" + name +
+                               "': " + (complete ? SystemReason() : reason));
           }
         });
   } catch (...) {

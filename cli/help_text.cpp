@@ -11,6 +11,7 @@ Turns Dwarf Fortress movies (.cmv, .ccmv) into pictures and videos with the Glyp
 commands:
   info MOVIE            what the movie holds: kind, grid, frames, frame rate, duration
   render MOVIE -o OUT   draws its frames into PNG files, raw frames or a video
+  repair IN OUT         writes a movie of every whole frame of a cut-off or damaged recording
   unwrap IN OUT         turns a zlib-wrapped movie into the plain movie inside it
 
 "glyphreel COMMAND --help" tells more about each.
@@ -55,6 +56,8 @@ Output:
 
 Running:
   --threads N         draw frames ahead on N threads (default: one per core)
+  -y, --yes           replace an existing output (a terminal user is asked; elsewhere the
+                      render stops before drawing anything)
   -q, --quiet         no progress bar (there is none unless standard error is a terminal)
   --plugin PATH       the plug-in to load (default: glyphreel.so beside this program)
   --ffmpeg PROGRAM    the ffmpeg to run (default: ffmpeg on PATH)
@@ -75,6 +78,23 @@ unsupported!"). unwrap inflates IN into OUT, the plain movie inside it, which th
 Anything else is refused, and so is a result of 2 GiB or more (the plug-in reads no larger
 movie). OUT is removed again when unwrapping fails.
 
+  -y, --yes           replace OUT if it exists (a terminal user is asked; elsewhere it is kept)
+  -q, --quiet         print nothing when it worked
+)";
+
+const char kRepairHelp[] =
+    R"(usage: glyphreel repair IN OUT
+
+A recording cut off by a crash or a full disk ends inside its last chunk of frames, and the
+plug-in refuses it ("Glyphreel: the CMV movie is cut off: ..."), as it refuses a movie with a
+damaged chunk ("Glyphreel: Couldn't decompress frames! ..."). repair writes OUT, a movie of every
+whole frame that IN still holds: intact chunks are copied as they are, and the whole frames of a
+damaged or cut-off chunk become a chunk of their own; what is left is a partial frame and
+whatever the file lost. It prints how many frames it kept and each thing it dropped. A CCMV keeps
+the whole frames that are there, and its header is made to count them. An intact movie is copied
+unchanged. A zlib-wrapped movie is unwrapped first (glyphreel unwrap).
+
+  -y, --yes           replace OUT if it exists (a terminal user is asked; elsewhere it is kept)
   -q, --quiet         print nothing when it worked
 )";
 

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "movie/decoder.h"
+#include "movie/chunk_cache.h"
+#include "movie/chunk_index.h"
+#include "movie/counted.h"
 #include "plugin/movie_file.h"
 #include "refusal.h"
 
@@ -31,18 +33,29 @@ std::string Rate(unsigned numerator, unsigned denominator) {
 }  // namespace
 
 MovieSummary SummarizeMovie(const uint8_t* data, size_t size) {
-  const MovieHeader header = ReadMovieHeader(data, size);
-  const DecodedMovie movie = DecodeMovie(data, size);
+  // Checked and counted as a clip does when it is made, holding no more than the clip would.
+  const MovieSurvey survey = SurveyMovie(data, size);
+  const MovieHeader& header = survey.header;
+  const bool is_cmv = header.kind == MovieKind::kCmv;
   MovieSummary summary;
   summary.kind = header.kind;
   summary.version = header.version;
-  summary.columns = movie.columns;
-  summary.rows = movie.rows;
-  summary.frames = movie.frame_count;
-  summary.delay = movie.delay;
+  summary.columns = header.columns;
+  summary.rows = header.rows;
+  summary.frames = survey.frame_count;
+  summary.delay = header.delay;
   summary.sound_count = header.sound_count;
-  summary.fps_denominator =
-      movie.is_cmv && movie.delay > 0 ? static_cast<unsigned>(movie.delay) : 1;
+  summary.fps_denominator = is_cmv && header.delay > 0 ? static_cast<unsigned>(header.delay) : 1;
+  const double cell_bytes = 2.0 * header.columns * header.rows;
+  if (!is_cmv) {
+    summary.clip_bytes = cell_bytes * summary.frames;
+  } else if (summary.frames > 0) {
+    const double chunk_bytes = cell_bytes * survey.chunks.largest_chunk_frames();
+    summary.cache_chunks =
+        DefaultChunkCacheCapacity(static_cast<uint64_t>(chunk_bytes), survey.chunks.chunk_count());
+    summary.chunk_bytes = chunk_bytes;
+    summary.clip_bytes = static_cast<double>(size) + chunk_bytes * summary.cache_chunks;
+  }
   return summary;
 }
 
@@ -78,10 +91,18 @@ std::string FormatMovieSummary(const std::string& path, const MovieSummary& summ
   if (summary.kind == MovieKind::kCmv && summary.version == kCmvVersion10001) {
     text += Line("sounds", std::to_string(summary.sound_count) + " (never played by the plug-in)");
   }
-  const double mebibytes =
-      2.0 * summary.columns * summary.rows * summary.frames / (1024.0 * 1024.0);
-  text += Line("memory",
-               Fixed(mebibytes, 1) + " MiB held by a clip of this movie (2 bytes a cell a frame)");
+  constexpr double kMiB = 1024.0 * 1024.0;
+  std::string memory =
+      Fixed(summary.clip_bytes / kMiB, 1) + " MiB at most held by a clip of this movie";
+  if (summary.kind == MovieKind::kCcmv) {
+    memory += " (2 bytes a cell a frame)";
+  } else if (summary.frames > 0) {
+    memory +=
+        " (the file and up to " +
+        Counted(static_cast<int64_t>(summary.cache_chunks), "inflated chunk", "inflated chunks") +
+        " of " + Fixed(summary.chunk_bytes / kMiB, 1) + " MiB)";
+  }
+  text += Line("memory", memory);
   return text;
 }
 

@@ -21,10 +21,16 @@ struct MovieSummary {
   // below and for every CCMV.
   unsigned fps_numerator = 100;
   unsigned fps_denominator = 1;
+  // What a clip of the movie holds at most: a CCMV's two planes; a CMV's file and its cache of
+  // `cache_chunks` inflated chunks of `chunk_bytes` each.
+  double clip_bytes = 0;
+  size_t cache_chunks = 0;
+  double chunk_bytes = 0;
 };
 
-// Decodes the whole movie (which is how its frames are counted). Throws glyphreel::Refusal with
-// the plug-in's message for a movie the plug-in would refuse.
+// Checks the whole movie as a clip does, inflating every chunk once and keeping none (which is how
+// its frames are counted). Throws glyphreel::Refusal with the plug-in's message for a movie the
+// plug-in would refuse.
 MovieSummary SummarizeMovie(const uint8_t* data, size_t size);
 
 // Reads the file as the plug-in does (the same extension rule and refusals) and summarizes it.

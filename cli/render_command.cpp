@@ -14,7 +14,10 @@
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
 #include "movie_runs.h"
+#include "output_check.h"
 #include "platform.h"
+#include "refusal_hints.h"
+#include "terminal/replace_prompt.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -25,9 +28,6 @@ constexpr char kPluginFileName[] = "glyphreel.dll";
 #else
 constexpr char kPluginFileName[] = "glyphreel.so";
 #endif
-
-// What the plug-in takes when the script gives no DFdir.
-constexpr char kDefaultGameFolder[] = "C:/Dwarf Fortress/";
 
 bool IsFile(const std::string& path) {
   std::error_code error;
@@ -89,17 +89,13 @@ std::optional<Rate> OutputFps(const RenderOptions& options, const OutputTarget* 
   return std::nullopt;
 }
 
-// The plug-in's defaults name a Windows game folder; say what to give instead.
+// Below the plug-in's refusal: what was looked for, and what helps.
 std::string Hint(const RenderOptions& options, const std::string& message) {
-  if (options.dfdir) return std::string();
-  if (!options.tileset && message == "Glyphreel: Invalid 'DFdir'!") {
-    return "\nglyphreel: give the game folder with --dfdir DIR, or a tileset image with "
-           "--tileset IMG and a palette with --colors FILE";
-  }
-  if (!options.colors && message.rfind("Glyphreel: Couldn't open color file", 0) == 0) {
-    return "\nglyphreel: give a palette with --colors FILE, or the game folder with --dfdir DIR";
-  }
-  return std::string();
+  LookContext look;
+  look.dfdir = options.dfdir;
+  look.tileset = options.tileset.has_value();
+  look.colors = options.colors.has_value();
+  return GameFolderHint(message, look) + MovieHint(message, options.movie);
 }
 
 // The clip as a script line would make it: Glyphreel(movie, DFdir=..., colors=...), or, with a
@@ -198,7 +194,12 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
     platform::UseBinaryStandardOutput();
     WriteRawFrames(plan, draw, stdout);
   } else if (target->kind == OutputKind::kPngSequence) {
-    WritePngSequence(plan, draw, FramePattern(target->path));
+    const FramePattern pattern(target->path);
+    std::vector<std::string> names;
+    for (int64_t frame : plan.frames) names.push_back(pattern.FileName(frame));
+    ConfirmReplacing(names, options.replace);
+    if (!names.empty()) CheckWritable(names.front());
+    WritePngSequence(plan, draw, pattern);
   } else {
     const VideoSettings settings = ChooseVideoSettings(
         target->container, plan.geometry.OutputWidth(), plan.geometry.OutputHeight(), options.scale,
@@ -237,6 +238,11 @@ void RunRender(const RenderOptions& options) {
   }
   if (target && target->kind == OutputKind::kRawStdout && platform::IsTerminal(stdout)) {
     throw UsageError("-o - writes raw frames, not for a terminal: pipe them into a program");
+  }
+  if (target && target->kind == OutputKind::kVideo && !options.print_ffmpeg_args) {
+    ConfirmReplacing(target->path, options.replace);
+    // What ffmpeg writes first; the video takes its name at the end.
+    CheckWritable(target->path + ".partial");
   }
   minihost::ScriptEnvironment env;
   try {

@@ -39,7 +39,7 @@ cmake --build "$build" --target glyphreel glyphreel_plugin -j "$(nproc 2>/dev/nu
 glyphreel="$build/cli/glyphreel"
 render() {
   "$glyphreel" render "$examples/example.cmv" --tileset "$examples/fixed-8x13-cp437.png" \
-    --colors "$examples/glyphreel-colors.txt" "$@"
+    --colors "$examples/glyphreel-colors.txt" -y "$@"
 }
 mkdir -p "$examples/out"
 "$glyphreel" info "$examples/example.cmv"

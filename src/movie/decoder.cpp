@@ -1,20 +1,16 @@
 #include "movie/decoder.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <string>
 
-#include "movie/byte_words.h"
 #include "movie/chunk_inflater.h"
-#include "movie/counted.h"
+#include "movie/cmv_chunks.h"
 #include "movie/movie_header.h"
 #include "refusal.h"
 
 namespace glyphreel {
 namespace {
-
-constexpr uint64_t kMaxFrames = std::numeric_limits<int32_t>::max();
 
 // Appends `count` bytes of `source` from `from` on; bytes past its end count as 0, which is how
 // a chunk's last, partial frame is completed.
@@ -31,12 +27,9 @@ void AppendPadded(std::vector<uint8_t>& plane, const std::vector<uint8_t>& sourc
 void SplitFrames(const std::vector<uint8_t>& inflated, DecodedMovie& movie) {
   const uint64_t cells = static_cast<uint64_t>(movie.cells_per_frame);
   const uint64_t frame_bytes = 2 * cells;
-  const uint64_t frames = (inflated.size() + frame_bytes - 1) / frame_bytes;
+  const uint64_t frames = FramesInChunk(inflated.size(), cells);
   const uint64_t frames_so_far = movie.glyphs.size() / cells;
-  if (frames_so_far + frames > kMaxFrames) {
-    throw Refusal("Glyphreel: the CMV movie has too many frames: more than " +
-                  std::to_string(kMaxFrames));
-  }
+  CheckFrameTotal(frames_so_far, frames);
   if ((frames_so_far + frames) * cells > movie.glyphs.max_size()) throw std::bad_alloc();
   for (uint64_t frame = 0; frame < frames; ++frame) {
     const size_t glyphs_at = static_cast<size_t>(frame * frame_bytes);
@@ -46,30 +39,10 @@ void SplitFrames(const std::vector<uint8_t>& inflated, DecodedMovie& movie) {
   }
 }
 
-std::string ChunkAt(uint64_t offset) {
-  return "the chunk at byte offset " + std::to_string(offset);
-}
-
-// Chunks run from the start offset to the end of the file, each a 32-bit length and that many
-// bytes of zlib stream.
 void DecodeCmvChunks(const uint8_t* data, size_t size, uint64_t start, DecodedMovie& movie) {
-  const uint64_t end = size;
-  for (uint64_t at = start; at < end;) {
-    const uint64_t left = end - at;
-    if (left < 4) {
-      throw Refusal("Glyphreel: the CMV movie is cut off: " + ChunkAt(at) +
-                    " needs 4 bytes for its length, but the file has only " + std::to_string(left) +
-                    " left");
-    }
-    const uint32_t length = ReadUnsignedWord(data, static_cast<size_t>(at));
-    if (length > left - 4) {
-      throw Refusal("Glyphreel: the CMV movie is cut off: " + ChunkAt(at) + " declares " +
-                    std::to_string(length) + " compressed bytes, but the file has only " +
-                    std::to_string(left - 4) + " after its length");
-    }
-    SplitFrames(InflateChunk(data + at + 4, length, at), movie);
-    at += 4 + uint64_t{length};
-  }
+  ForEachCmvChunk(data, size, start, [&](const CmvChunk& chunk) {
+    SplitFrames(InflateChunk(chunk.stream, chunk.length, chunk.offset), movie);
+  });
   movie.frame_count = static_cast<int32_t>(movie.glyphs.size() / movie.cells_per_frame);
   // The planes grew without knowing their final size and live as long as the clip: give back
   // the spare capacity, one plane at a time to keep the peak low.
@@ -85,16 +58,8 @@ uint8_t FoldAttribute(uint8_t foreground, uint8_t background, uint8_t bright) {
 
 void DecodeCcmvCells(const uint8_t* data, size_t size, const MovieHeader& header,
                      DecodedMovie& movie) {
-  const uint64_t cells = uint64_t{static_cast<uint32_t>(movie.cells_per_frame)} *
-                         static_cast<uint32_t>(header.ccmv_frame_count);
-  const uint64_t needed = header.start_offset + 4 * cells;
-  if (size < needed) {
-    throw Refusal("Glyphreel: the CCMV movie is cut off: " +
-                  Counted(header.ccmv_frame_count, "frame", "frames") + " of " +
-                  std::to_string(header.columns) + " by " + std::to_string(header.rows) +
-                  " cells need a file of " + std::to_string(needed) + " bytes, but it has " +
-                  std::to_string(size));
-  }
+  CheckCcmvLength(header, size);
+  const uint64_t cells = CcmvCellCount(header);
   movie.glyphs.resize(static_cast<size_t>(cells));
   movie.attributes.resize(static_cast<size_t>(cells));
   const uint8_t* cell = data + header.start_offset;

@@ -62,10 +62,7 @@ void CheckCcmvFrameCount(int32_t frames) {
 
 void CheckCcmvCellBytes(const MovieHeader& header) {
   const int32_t frames = header.ccmv_frame_count;
-  // Both factors are below 2^31, so the cell count fits 64 bits; four bytes a cell might not in
-  // signed arithmetic, but does unsigned.
-  const uint64_t cells =
-      uint64_t{static_cast<uint32_t>(header.cells_per_frame())} * static_cast<uint32_t>(frames);
+  const uint64_t cells = CcmvCellCount(header);
   const uint64_t cell_bytes = 4 * cells;
   if (cells > static_cast<uint64_t>(kInt32Max / 4)) {
     throw Refusal("Glyphreel: the CCMV movie is too large: " + Counted(frames, "frame", "frames") +
@@ -76,6 +73,24 @@ void CheckCcmvCellBytes(const MovieHeader& header) {
 }
 
 }  // namespace
+
+// Both factors are below 2^31, so the cell count fits 64 bits; four bytes a cell might not in
+// signed arithmetic, but does unsigned.
+uint64_t CcmvCellCount(const MovieHeader& header) {
+  return uint64_t{static_cast<uint32_t>(header.cells_per_frame())} *
+         static_cast<uint32_t>(header.ccmv_frame_count);
+}
+
+void CheckCcmvLength(const MovieHeader& header, size_t size) {
+  const uint64_t needed = header.start_offset + 4 * CcmvCellCount(header);
+  if (size < needed) {
+    throw Refusal("Glyphreel: the CCMV movie is cut off: " +
+                  Counted(header.ccmv_frame_count, "frame", "frames") + " of " +
+                  std::to_string(header.columns) + " by " + std::to_string(header.rows) +
+                  " cells need a file of " + std::to_string(needed) + " bytes, but it has " +
+                  std::to_string(size));
+  }
+}
 
 MovieHeader ReadMovieHeader(const uint8_t* data, size_t size) {
   // Checked before the length so that even a stub of such a file gets the message that explains

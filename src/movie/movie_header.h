@@ -32,4 +32,10 @@ struct MovieHeader {
 // signed 32 bits. Reads nothing outside [data, data + size).
 MovieHeader ReadMovieHeader(const uint8_t* data, size_t size);
 
+// A CCMV's cells: frame count x cells per frame (which the header's checks keep in range).
+uint64_t CcmvCellCount(const MovieHeader& header);
+
+// Raises Refusal when a CCMV file of `size` bytes is too short for the cells its header counts.
+void CheckCcmvLength(const MovieHeader& header, size_t size);
+
 }  // namespace glyphreel

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "gamefiles/font_name.h"
 #include "gamefiles/tag_lookup.h"
-#include "host/avisynth.h"
+#include "refusal.h"
+#include "text_format.h"
 
 namespace glyphreel {
 
@@ -16,86 +19,73 @@ namespace {
 
 constexpr int kKeyColour = 0xFF00FF;  // magenta, the game's "transparent" colour
 
-// A host filter, with its own errors marked as ours-but-not-the-user's. Only the Invoke is inside
-// the guard: a refusal of our own must never come out with this prefix.
-AVSValue InvokeGuarded(IScriptEnvironment* env, const char* filter, const AVSValue& args,
-                       const char* const* arg_names) {
+// A host filter's step, with the filter's own errors marked as ours-but-not-the-user's. Only the
+// host's step is inside the guard: a refusal of our own must never come out with this prefix.
+template <typename Step>
+HostClipPtr Guarded(Step&& step) {
+  HostClipPtr clip;
   try {
-    return env->Invoke(filter, args, arg_names);
-  } catch (const AvisynthError& error) {
-    // As an argument, never as the format: a '%' in the host's text stays a '%'.
-    env->ThrowError("Glyphreel internal error:\n%s", error.msg);
-  } catch (const IScriptEnvironment::NotFound&) {
-    // Left to travel on, the host could take this for "no function named Glyphreel".
-    env->ThrowError("Glyphreel: this host has no '%s' filter, which the tileset needs", filter);
+    clip = step();
+  } catch (const HostFilterFault& fault) {
+    switch (fault.kind) {
+      case HostFilterFault::Kind::kFailed:
+        throw Refusal(std::string("Glyphreel internal error:\n") + fault.what());
+      case HostFilterFault::Kind::kMissing:
+        // Left to travel on, the host could take this for "no function named Glyphreel".
+        throw Refusal(Format("Glyphreel: this host has no '%s' filter, which the tileset needs",
+                             fault.filter.c_str()));
+      case HostFilterFault::Kind::kNoClip:
+        throw Refusal(Format("Glyphreel: the host's '%s' gave no clip for the tileset",
+                             fault.filter.c_str()));
+    }
   }
-  return AVSValue();  // not reached: ThrowError never returns
-}
-
-PClip InvokeForClip(IScriptEnvironment* env, const char* filter, const AVSValue& args,
-                    const char* const* arg_names = nullptr) {
-  PClip clip = InvokeGuarded(env, filter, args, arg_names).AsClip();
-  if (!clip) env->ThrowError("Glyphreel: the host's '%s' gave no clip for the tileset", filter);
   return clip;
-}
-
-PClip LoadImage(const std::string& image_path, IScriptEnvironment* env) {
-  // The host may keep the path beyond this call, so it gets a copy of its own.
-  const char* saved_path = env->SaveString(image_path.c_str());
-  const AVSValue image_args[] = {AVSValue(saved_path), AVSValue(0), AVSValue("RGB32")};
-  static const char* const kImageArgNames[] = {nullptr, "end", "pixel_type"};
-  PClip image = InvokeForClip(env, "ImageSource", AVSValue(image_args, 3), kImageArgNames);
-  return InvokeForClip(env, "ConvertToRGB32", AVSValue(image));
 }
 
 // The init file is read even when the script names the image itself: a game folder without one
 // is refused either way.
-std::string FontImagePath(const AVSValue& tileset, const std::string& game_folder,
-                          IScriptEnvironment* env) {
+std::string FontImagePath(const TilesetArgument& tileset, const std::string& game_folder) {
   std::ifstream init_file(game_folder + "/data/init/init.txt", std::ios::in | std::ios::binary);
-  if (!init_file.is_open()) env->ThrowError("Glyphreel: Invalid 'DFdir'!");
+  if (!init_file.is_open()) throw Refusal("Glyphreel: Invalid 'DFdir'!");
   const std::string init_text = ReadWholeFile(init_file);
-  std::stringstream value = ReadTagValue("FULLFONT", init_text);
-  std::string font_name;
-  ExtractWord(value, font_name);
-  if (tileset.IsString()) return tileset.AsString();
+  const std::string font_name = FontFileName(init_text, game_folder + "/data/art/");
+  if (tileset.kind == TilesetArgument::Kind::kPath) return tileset.path;
   return game_folder + "/data/art/" + font_name;
 }
 
 // The scan reads four bytes a pixel, and so does the renderer.
-PClip RequireRgb32(PClip clip, IScriptEnvironment* env) {
-  const int pixel_type = clip->GetVideoInfo().pixel_type;
-  if (pixel_type != VideoInfo::CS_BGR32) {
-    env->ThrowError("Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x%08X)",
-                    static_cast<unsigned>(pixel_type));
+HostClipPtr RequireRgb32(HostClipPtr clip, CreationHost& host) {
+  const int pixel_type = host.FactsOf(*clip).pixel_type;
+  if (pixel_type != kPixelTypeRgb32) {
+    throw Refusal(Format("Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x%08X)",
+                         static_cast<unsigned>(pixel_type)));
   }
   return clip;
 }
 
 // Whatever RGB the script gave (24-bit, or the deeper kinds of newer hosts), the host brings it
 // to RGB32 first, with alpha 255 where the picture had none.
-PClip ScriptClipAsRgb32(const AVSValue& tileset, IScriptEnvironment* env) {
-  PClip clip = tileset.AsClip();
-  if (!clip || !clip->GetVideoInfo().IsRGB()) {
-    env->ThrowError("Glyphreel: 'tileset' clips must be RGB!");
+HostClipPtr ScriptClipAsRgb32(HostClipPtr clip, CreationHost& host) {
+  if (!clip || (host.FactsOf(*clip).pixel_type & kPixelTypeRgbFlag) == 0) {
+    throw Refusal("Glyphreel: 'tileset' clips must be RGB!");
   }
-  if (clip->GetVideoInfo().pixel_type == VideoInfo::CS_BGR32) return clip;
-  return RequireRgb32(InvokeForClip(env, "ConvertToRGB32", AVSValue(clip)), env);
+  if (host.FactsOf(*clip).pixel_type == kPixelTypeRgb32) return clip;
+  return RequireRgb32(Guarded([&] { return host.ConvertToRgb32(*clip); }), host);
 }
 
 // Whether any alpha byte of frame 0 is below 255. Rows are taken as they lie in the buffer, a
 // pitch apart; a frame smaller than the clip claims is read only as far as it goes.
-bool HasOwnTransparency(const PClip& tileset, IScriptEnvironment* env) {
-  const VideoInfo& vi = tileset->GetVideoInfo();
-  if (vi.width <= 0 || vi.height <= 0) return false;
-  const PVideoFrame frame = tileset->GetFrame(0, env);
-  if (!frame) env->ThrowError("Glyphreel: the 'tileset' clip gave no frame 0");
-  const int width = std::min(vi.width, frame->GetRowSize() / 4);
-  const int height = std::min(vi.height, frame->GetHeight());
-  const uint8_t* rows = frame->GetReadPtr();
-  const ptrdiff_t pitch = frame->GetPitch();
+bool HasOwnTransparency(const HostClip& tileset, CreationHost& host) {
+  const HostClipFacts facts = host.FactsOf(tileset);
+  if (facts.width <= 0 || facts.height <= 0) return false;
+  const TilesetPixels frame = host.FrameZeroOf(tileset);
+  const SheetView& view = frame.view();
+  if (view.pixels == nullptr) throw Refusal("Glyphreel: the 'tileset' clip gave no frame 0");
+  const int width = std::min(facts.width, view.row_size / 4);
+  const int height = std::min(facts.height, view.height);
+  const ptrdiff_t pitch = view.pitch;
   for (int r = 0; r < height; ++r) {
-    const uint8_t* row = rows + r * pitch;
+    const uint8_t* row = view.pixels + r * pitch;
     for (int x = 0; x < width; ++x) {
       if (row[4 * x + 3] < 255) return true;
     }
@@ -105,15 +95,17 @@ bool HasOwnTransparency(const PClip& tileset, IScriptEnvironment* env) {
 
 }  // namespace
 
-PClip AcquireTileset(const AVSValue& tileset, const std::string& game_folder,
-                     IScriptEnvironment* env) {
-  PClip sheet = tileset.IsClip()
-                    ? ScriptClipAsRgb32(tileset, env)
-                    : RequireRgb32(LoadImage(FontImagePath(tileset, game_folder, env), env), env);
-
-  if (!HasOwnTransparency(sheet, env)) {
-    const AVSValue key_args[] = {AVSValue(sheet), AVSValue(kKeyColour)};
-    sheet = RequireRgb32(InvokeForClip(env, "ColorKeyMask", AVSValue(key_args, 2)), env);
+HostClipPtr AcquireTileset(TilesetArgument tileset, const std::string& game_folder,
+                           CreationHost& host) {
+  HostClipPtr sheet;
+  if (tileset.kind == TilesetArgument::Kind::kClip) {
+    sheet = ScriptClipAsRgb32(std::move(tileset.clip), host);
+  } else {
+    const std::string image_path = FontImagePath(tileset, game_folder);
+    sheet = RequireRgb32(Guarded([&] { return host.LoadImageAsRgb32(image_path); }), host);
+  }
+  if (!HasOwnTransparency(*sheet, host)) {
+    sheet = RequireRgb32(Guarded([&] { return host.KeyOutColour(*sheet, kKeyColour); }), host);
   }
   return sheet;
 }

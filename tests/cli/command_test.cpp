@@ -183,6 +183,8 @@ TEST_F(Command, InfoDescribesEachKind) {
   mw::CmvOptions v10005;
   v10005.version = 10005;
   v10005.delay = 0;
+  mw::CmvOptions chunked;
+  chunked.frames_per_chunk = {40, 40, 1};
   const std::vector<InfoCase> kCases = {
       {"10000",
        mw::WriteCmv(3, 2, frames),
@@ -198,7 +200,13 @@ TEST_F(Command, InfoDescribesEachKind) {
         "duration  0.07 s"}},
       {"ccmv",
        mw::WriteCcmv(3, 2, frames),
-       {"kind      CCMV", "frames    7", "delay     none stored; CCMVs play at 100 fps (100/1)"}},
+       {"kind      CCMV", "frames    7", "delay     none stored; CCMVs play at 100 fps (100/1)",
+        "memory    0.0 MiB at most held by a clip of this movie (2 bytes a cell a frame)"}},
+      // A clip keeps a CMV compressed and a few chunks inflated: here all three, of 40 frames
+      // of 200 x 75 cells.
+      {"chunked",
+       mw::WriteCmv(200, 75, TestFrames(200, 75, 81), chunked),
+       {"frames    81", "(the file and up to 3 inflated chunks of 1.1 MiB)"}},
   };
   for (const InfoCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +243,9 @@ TEST_F(Command, InfoRefusesWhatThePluginRefuses) {
   } kCases[] = {
       {wrapped,
        "Glyphreel: CCMVs from the Reelcutter are currently unsupported! See Glyphreel.txt for "
-       "details.\n"},
+       "details.\nglyphreel: the file is a movie wrapped in one zlib stream: 'glyphreel unwrap " +
+           wrapped + " " + folder_.Path("wrapped-unwrapped.ccmv") +
+           "' writes the plain movie inside\n"},
       {text, "Glyphreel: Only CMV and CCMV files supported!\n"},
       {folder_.Path("none.cmv"), "Glyphreel: Couldn't open '" + folder_.Path("none.cmv") + "'\n"},
   };

@@ -126,10 +126,16 @@ TEST_F(Video, MissingFfmpegIsACleanError) {
 
 // ffmpeg's own words and exit status are shown, and nothing of the failed video stays.
 TEST_F(Video, FfmpegFailuresShowTheirTail) {
-  const CommandResult result = Render({"-o", folder_.Path("missing/x.mp4"), "--ffmpeg", "ffmpeg"});
+  // An ffmpeg that reads its input and then fails as a full disk makes it fail.
+  const std::string ffmpeg = folder_.Path("failing-ffmpeg");
+  std::ofstream(ffmpeg) << "#!/bin/sh\ncat >/dev/null\necho \"$3: No space left on device\" >&2\n"
+                           "exit 3\n";
+  std::filesystem::permissions(ffmpeg, std::filesystem::perms::owner_all);
+  const CommandResult result = Render({"-o", Out("x.mp4"), "--ffmpeg", ffmpeg});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("(ffmpeg exit status "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("missing/x.mp4.partial"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("(ffmpeg exit status 3)"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
   // The built-in encoder gives the system's reason.
   const CommandResult builtin = Render({"-o", folder_.Path("missing/x.mp4")});
   EXPECT_EQ(builtin.exit_code, 1);
@@ -143,7 +149,7 @@ TEST_F(Video, AFailedEncodeKeepsAnEarlierVideo) {
   const std::string path = Out("keep.mp4");
   std::ofstream(path) << "an earlier video";
   CommandSetup setup;
-  const CommandResult result = Render({"-o", path, "--ffmpeg", "false"}, setup);
+  const CommandResult result = Render({"-o", path, "-y", "--ffmpeg", "false"}, setup);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(ReadFile(path), "an earlier video");
   EXPECT_EQ(FilesIn(folder_.Path("out")), 1u);

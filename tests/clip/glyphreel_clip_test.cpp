@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "clip/glyphreel_clip.h"
+#include "plugin/glyphreel_clip.h"
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
 #include "support/movie_writer.h"

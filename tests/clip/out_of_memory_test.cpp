@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "clip/glyphreel_clip.h"
+#include "plugin/glyphreel_clip.h"
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
 #include "support/failing_allocator.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "clip/glyphreel_clip.h"
+#include "plugin/glyphreel_clip.h"
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
 #include "gamefiles/palette.h"

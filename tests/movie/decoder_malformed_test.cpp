@@ -1,6 +1,7 @@
 // Every movie the decoder must refuse, with the exact message it gives.
 #include <gtest/gtest.h>
 
+#include "movie/movie_store.h"
 #include "movie_test_support.h"
 #include "refusal.h"
 
@@ -154,6 +155,24 @@ TEST_P(MalformedMovieTest, IsRefusedWithItsMessage) {
   try {
     Decode(c.movie);
     FAIL() << "decoded without a refusal";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.what(), c.message);
+  }
+}
+
+// The frame store checks the whole movie when it is opened, and so does `glyphreel info`'s survey:
+// the same refusal, with the same words, before any frame is asked for.
+TEST_P(MalformedMovieTest, IsRefusedAlikeWhenTheMovieStoreOpens) {
+  const MalformedCase& c = GetParam();
+  try {
+    SurveyMovie(c.movie.data(), c.movie.size());
+    FAIL() << "surveyed without a refusal";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(refusal.what(), c.message);
+  }
+  try {
+    MovieStore::Open(c.movie);
+    FAIL() << "opened without a refusal";
   } catch (const Refusal& refusal) {
     EXPECT_EQ(refusal.what(), c.message);
   }

@@ -38,6 +38,7 @@ const SizeCase kSizeCases[] = {
      kGlyphWidth,
      kGlyphHeight},
     {"FULLFONT up to its first space", {"m.cmv", "DFdir=spacefont"}, kGlyphWidth, kGlyphHeight},
+    {"a FULLFONT name with spaces", {"m.cmv", "DFdir=longfont"}, kGlyphWidth, kGlyphHeight},
     {"a tileset path, not joined to the folder",
      {"m.cmv", "DFdir=game", "tileset=sheet.png"},
      kGlyphWidth,

@@ -1,0 +1,154 @@
+#include "clip/movie_clip.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "clip/cell_colours.h"
+#include "gamefiles/palette.h"
+#include "movie/decoder.h"
+#include "movie/movie_header.h"
+#include "refusal.h"
+#include "text_format.h"
+
+namespace glyphreel {
+
+namespace {
+
+constexpr int kFramesPerSecondTimesDelay = 100;
+constexpr int kAudioRate = 44100;
+constexpr int kBytesPerAudioSample = 2;  // 16-bit integer samples
+constexpr int kAudioChannels = 1;
+
+}  // namespace
+
+MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset,
+                     int tileset_pixel_type, std::string palette_path, int glyph_width,
+                     int glyph_height)
+    : tileset_(std::move(tileset)), glyph_width_(glyph_width), glyph_height_(glyph_height) {
+  // The bytes and the path are ours for the time of construction only: moved into locals, they
+  // go when it ends, the movie bytes first, also when a step below raises.
+  const std::string path = std::move(palette_path);
+  const std::vector<uint8_t> movie = std::move(movie_bytes);
+  try {
+    CheckTileset(tileset_pixel_type);
+    palette_ = LoadPalette(path);
+    if (palette_.size() < kPaletteSize) {
+      throw Refusal("Glyphreel: the palette has " + std::to_string(palette_.size()) +
+                    " colours instead of 16");
+    }
+    TakeMovie(movie);
+    const CellStretch cells = frames_->EveryCell();
+    renderer_.emplace(GlyphSheet(tileset_.view(), glyph_width_, glyph_height_), palette_.data(),
+                      cells.glyphs, cells.attributes, cells.count);
+  } catch (const std::bad_alloc&) {
+    throw Refusal(kOutOfMemoryWhileLoading);
+  }
+}
+
+// The renderer reads the sheet as 4-byte pixels and needs a block for each of the 256 glyph
+// codes, so anything else is refused here rather than read past.
+void MovieClip::CheckTileset(int pixel_type) const {
+  if (glyph_width_ < 1 || glyph_height_ < 1) {
+    throw Refusal(
+        Format("Glyphreel: the glyphs would be %d x %d pixels; a tileset must be at least 16 x 16 "
+               "pixels so that each glyph is at least 1 x 1",
+               glyph_width_, glyph_height_));
+  }
+  constexpr int kSampleBits = 7 << 16;  // a wider-than-8-bit variant of the same layout
+  if ((pixel_type & kPixelTypeRgb32) != kPixelTypeRgb32 || (pixel_type & kSampleBits) != 0) {
+    throw Refusal(
+        Format("Glyphreel: the tileset must be RGB32 (blue, green, red, alpha), but its pixel "
+               "type is 0x%08X",
+               static_cast<unsigned>(pixel_type)));
+  }
+  const SheetView& view = tileset_.view();
+  if (view.pixels == nullptr) throw Refusal("Glyphreel: the tileset clip gave no frame 0");
+  if (view.row_size < 0 || view.height < 0 || view.pitch < view.row_size) {
+    throw Refusal(
+        Format("Glyphreel: the tileset's frame 0 is malformed: rows of %d bytes, %d apart, %d rows",
+               view.row_size, view.pitch, view.height));
+  }
+  const GlyphSheet sheet(view, glyph_width_, glyph_height_);
+  if (!sheet.HoldsAllGlyphs()) {
+    throw Refusal(Format(
+        "Glyphreel: the tileset's frame 0 of %d x %d pixels holds only %d x %d glyphs of %d x %d "
+        "pixels; it needs 16 x 16",
+        view.row_size / kBytesPerPixel, view.height, sheet.grid_columns(), sheet.grid_rows(),
+        glyph_width_, glyph_height_));
+  }
+}
+
+// The picture is glyph width x columns by rows x glyph height pixels of 4 bytes, and the hosts
+// count a frame's bytes in an int.
+void MovieClip::CheckPictureSize(int32_t columns, int32_t rows) const {
+  const int64_t width = int64_t{glyph_width_} * columns;
+  const int64_t height = int64_t{rows} * glyph_height_;
+  if (width > INT_MAX / kBytesPerPixel || height > INT_MAX ||
+      width * kBytesPerPixel * height > INT_MAX) {
+    throw Refusal(
+        Format("Glyphreel: a movie of %d x %d cells with glyphs of %d x %d pixels makes a picture "
+               "too large for one frame (at most %d bytes)",
+               columns, rows, glyph_width_, glyph_height_, INT_MAX));
+  }
+}
+
+void MovieClip::TakeMovie(const std::vector<uint8_t>& movie_bytes) {
+  // Judged on the header before any frame is decoded: a small file can claim a grid whose one
+  // padded frame alone would take gigabytes, and such a grid could never be drawn anyway.
+  const MovieHeader header = ReadMovieHeader(movie_bytes.data(), movie_bytes.size());
+  CheckPictureSize(header.columns, header.rows);
+  DecodedMovie movie = DecodeMovie(movie_bytes.data(), movie_bytes.size());
+  const int32_t delay = movie.delay;
+  frames_.emplace(std::move(movie));
+  SetProperties(delay);
+}
+
+void MovieClip::SetProperties(int32_t delay) {
+  ClipProperties& p = properties_;
+  p.width = glyph_width_ * frames_->columns();
+  p.height = frames_->rows() * glyph_height_;
+  p.fps_numerator = kFramesPerSecondTimesDelay;
+  p.fps_denominator = delay > 0 ? static_cast<unsigned>(delay) : 1;
+  p.num_frames = frames_->frame_count();
+  p.audio_samples_per_second = kAudioRate;
+  p.bytes_per_audio_sample = kBytesPerAudioSample;
+  p.audio_channels = kAudioChannels;
+  // In doubles, frame count / frame rate * rate: this truncates below the exact product for some
+  // counts (35 frames at 100 fps give 15434 samples), which is how long the clip's audio is.
+  const double frame_rate =
+      static_cast<double>(p.fps_numerator) / static_cast<double>(p.fps_denominator);
+  p.num_audio_samples =
+      static_cast<int64_t>(static_cast<double>(p.num_frames) / frame_rate * kAudioRate);
+}
+
+bool MovieClip::CanDrawInto(const uint8_t* pixels, int row_size, int height) const {
+  return pixels != nullptr && row_size >= properties_.width * kBytesPerPixel &&
+         height >= properties_.height;
+}
+
+std::string MovieClip::UnfitPictureMessage() const {
+  return Format("Glyphreel: the host gave no writable frame of %d x %d pixels", properties_.width,
+                properties_.height);
+}
+
+void MovieClip::DrawFrame(int n, PictureView out) const {
+  const int frame_count = properties_.num_frames;
+  if (frame_count <= 0) {
+    FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
+    return;
+  }
+  renderer_->Draw(frames_->CellsOf(std::clamp(n, 0, frame_count - 1)), out);
+}
+
+void MovieClip::FillSilence(void* buffer, int64_t count) const {
+  if (buffer == nullptr || count <= 0) return;
+  std::memset(buffer, 0,
+              static_cast<size_t>(count) * static_cast<size_t>(properties_.audio_channels) *
+                  static_cast<size_t>(properties_.bytes_per_audio_sample));
+}
+
+}  // namespace glyphreel

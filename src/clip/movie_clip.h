@@ -1,0 +1,80 @@
+#pragma once
+// The movie clip itself, the same whichever host holds it: the frame store, the palette, the
+// kept tileset pixels, the renderer and the clip's properties. Construction does all the work;
+// afterwards nothing changes, so every operation only reads and any number of threads may draw
+// at once. Knows nothing of any host: each host face wraps it in that host's clip.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clip/cell_renderer.h"
+#include "clip/frame_store.h"
+#include "clip/glyph_sheet.h"
+#include "clip/tileset_pixels.h"
+
+namespace glyphreel {
+
+// The pixel type codes of the host family, which every face speaks: RGB32 and the RGB flag.
+inline constexpr int kPixelTypeRgb32 = 0x50000002;
+inline constexpr int kPixelTypeRgbFlag = 1 << 28;
+
+inline constexpr char kOutOfMemoryWhileLoading[] =
+    "Glyphreel: out of memory while loading the movie and preparing its glyphs";
+
+// What a host reports of the clip. The picture is always RGB32 (B, G, R, A bytes, rows stored
+// bottom-up); the audio is silent 16-bit mono.
+struct ClipProperties {
+  int width = 0;
+  int height = 0;
+  unsigned fps_numerator = 0;
+  unsigned fps_denominator = 1;
+  int num_frames = 0;
+  int audio_samples_per_second = 0;
+  int bytes_per_audio_sample = 0;  // of one channel
+  int audio_channels = 0;
+  int64_t num_audio_samples = 0;
+};
+
+class MovieClip {
+ public:
+  // Keeps `tileset` (frame 0 of a clip of `tileset_pixel_type`), reads the palette at
+  // `palette_path`, decodes `movie_bytes` and releases the bytes and the path when construction
+  // ends, whether it succeeds or not. Raises Refusal, with the full "Glyphreel: " message, for
+  // everything it refuses, out of memory included.
+  MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset, int tileset_pixel_type,
+            std::string palette_path, int glyph_width, int glyph_height);
+
+  const ClipProperties& properties() const { return properties_; }
+
+  // Whether a host's picture of `row_size` bytes by `height` rows at `pixels` can take a frame,
+  // and the message for one that cannot.
+  bool CanDrawInto(const uint8_t* pixels, int row_size, int height) const;
+  std::string UnfitPictureMessage() const;
+
+  // Draws frame n into `out`, a picture of width x height pixels that CanDrawInto accepted. A
+  // number before the first or past the last frame shows the nearest frame (as the host's cache
+  // clamps); a movie without frames shows opaque black.
+  void DrawFrame(int n, PictureView out) const;
+
+  // Silence: `count` samples of every channel, from any start, also past the clip's end.
+  void FillSilence(void* buffer, int64_t count) const;
+
+ private:
+  void CheckTileset(int pixel_type) const;
+  void CheckPictureSize(int32_t columns, int32_t rows) const;
+  void TakeMovie(const std::vector<uint8_t>& movie_bytes);
+  void SetProperties(int32_t delay);
+
+  // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,
+  // and the tileset pixels last.
+  TilesetPixels tileset_;
+  int32_t glyph_width_;
+  int32_t glyph_height_;
+  ClipProperties properties_;
+  std::optional<FrameStore> frames_;
+  std::vector<uint32_t> palette_;
+  std::optional<CellRenderer> renderer_;
+};
+
+}  // namespace glyphreel

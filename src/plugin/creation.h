@@ -1,0 +1,106 @@
+#pragma once
+// One Glyphreel(...) script call, the same for every host face: the checks and their order, the
+// tileset, the palette path, and the movie clip that comes out. What it needs of a host sits
+// behind CreationHost, which each face implements in its host's terms; the routine itself knows
+// nothing of any host.
+//
+// Errors: every refusal of ours is a Refusal with its full message, which the face raises as its
+// host's error. A host's own error (one raised outside the tileset's host filters) travels as the
+// face's host raised it, or as HostError where the host reports errors by value.
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "clip/movie_clip.h"
+#include "clip/tileset_pixels.h"
+
+namespace glyphreel {
+
+// A host clip the creation holds: destroying it drops the host's reference.
+class HostClip {
+ public:
+  virtual ~HostClip() = default;
+};
+using HostClipPtr = std::unique_ptr<HostClip>;
+
+// The clip properties the creation reads.
+struct HostClipFacts {
+  int width;
+  int height;
+  int pixel_type;  // in the host family's codes: kPixelTypeRgb32, kPixelTypeRgbFlag
+};
+
+// A host error to pass to the script exactly as the host worded it.
+class HostError : public std::runtime_error {
+ public:
+  explicit HostError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// What a host filter (or the host's own way of doing its job) did wrong while the tileset was
+// prepared. The routine words the message.
+class HostFilterFault : public std::runtime_error {
+ public:
+  enum class Kind {
+    kFailed,   // the filter raised this host message
+    kMissing,  // the host has no such filter
+    kNoClip,   // the filter gave something other than a clip
+  };
+  HostFilterFault(Kind kind, std::string filter, const std::string& host_message = "")
+      : std::runtime_error(host_message), kind(kind), filter(std::move(filter)) {}
+  Kind kind;
+  std::string filter;
+};
+
+// Everything a creation asks of its host. Host filter failures come as HostFilterFault.
+class CreationHost {
+ public:
+  virtual ~CreationHost() = default;
+
+  virtual HostClipFacts FactsOf(const HostClip& clip) = 0;
+  // Frame 0 of the clip, kept for as long as the returned pixels live; a view without pixels
+  // when the host gave no frame.
+  virtual TilesetPixels FrameZeroOf(const HostClip& clip) = 0;
+  // The picture of an image file as an RGB32 clip; `path` may be kept by the host.
+  virtual HostClipPtr LoadImageAsRgb32(const std::string& path) = 0;
+  // Any RGB clip brought to RGB32, alpha 255 where the picture has none.
+  virtual HostClipPtr ConvertToRgb32(const HostClip& clip) = 0;
+  // The clip with the alpha lowered to transparent where a pixel's colour is `colour` (0xRRGGBB).
+  virtual HostClipPtr KeyOutColour(const HostClip& clip, int colour) = 0;
+};
+
+// The script's arguments: 0 movie path, 1 DFdir, 2 tileset (a clip or an image path), 3 colors.
+struct TilesetArgument {
+  enum class Kind { kAbsent, kClip, kPath };
+  Kind kind = Kind::kAbsent;
+  HostClipPtr clip;  // kClip: the script's clip, null when the value held none
+  std::string path;  // kPath
+};
+
+struct CreationArguments {
+  std::string movie_path;  // empty when the argument is not a string
+  std::optional<std::string> game_folder;
+  TilesetArgument tileset;
+  std::optional<std::string> colors;
+};
+
+// The script function's name and what the entry points tell the host.
+inline constexpr char kFunctionName[] = "Glyphreel";
+inline constexpr char kParamsWithClipTileset[] = "s[DFdir]s[tileset]c[colors]s";
+inline constexpr char kParamsWithPathTileset[] = "s[DFdir]s[tileset]s[colors]s";
+inline constexpr char kPluginDescription[] =
+    "'Glyphreel' - Loads Dwarf Fortress CMV and CCMV movies";
+
+// Runs one creation. Everything it took from the host (clips, frames) is released on every way
+// out, the arguments' clip included.
+std::unique_ptr<const MovieClip> CreateMovieClip(CreationArguments args, CreationHost& host);
+
+inline constexpr char kOutOfMemoryWhileOpening[] =
+    "Glyphreel: out of memory while opening the movie";
+
+// The message to raise for the failure being handled (call it in a catch block) that ended a
+// creation or a face's work around it: a refusal's or a host error's own text, and a
+// "Glyphreel: " message for anything else, running out of memory included.
+std::string CreationFailureMessage();
+
+}  // namespace glyphreel
