@@ -171,18 +171,23 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
   // so a failed run neither leaves half a video nor destroys an earlier one.
   RemoveUnlessKept partial(path + ".partial");
   const RawVideoFormat format = plan.Format();
-  const bool drop_repeats = !plan.ticks.empty();
+  // A single picture goes at the plain rate, every tick a frame: the last picture's length is
+  // told from its start.
+  std::optional<RepeatedTicks> repeats;
+  if (plan.ticks.size() > 1) {
+    repeats =
+        RepeatedTicks{static_cast<int64_t>(plan.ticks.size()), plan.ticks.back(), plan.end_tick};
+  }
   if (settings.container == VideoContainer::kGif) {
     RemoveUnlessKept palette(path + ".palette.png");
     EncodeWithFfmpeg(plan, draw, "colours", GifPaletteCommand(ffmpeg, format, palette.path()));
-    EncodeWithFfmpeg(
-        plan, draw, "gif",
-        GifEncodeCommand(ffmpeg, format, palette.path(), partial.path(), drop_repeats));
+    EncodeWithFfmpeg(plan, draw, "gif",
+                     GifEncodeCommand(ffmpeg, format, palette.path(), partial.path(), repeats));
   } else if (ffmpeg.empty()) {
     EncodeBuiltIn(plan, draw, settings, partial.path());
   } else {
     EncodeWithFfmpeg(plan, draw, "encode",
-                     EncodeCommand(ffmpeg, settings, format, partial.path(), drop_repeats));
+                     EncodeCommand(ffmpeg, settings, format, partial.path(), repeats));
   }
   MoveIntoPlace(partial.path(), path);
   partial.Keep();

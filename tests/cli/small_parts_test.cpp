@@ -19,7 +19,7 @@ TEST(FfmpegCommand, DescribesRawFramesExactly) {
 // protocol.
 TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
   const VideoSettings exact = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, true);
-  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4", false);
+  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4", std::nullopt);
   const std::string line = JoinArguments(command);
   EXPECT_NE(line.find("pad=18:10"), std::string::npos) << line;
   EXPECT_NE(line.find("yuv444p"), std::string::npos) << line;
@@ -27,16 +27,21 @@ TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
   EXPECT_EQ(command.back(), "file:-x:y.mp4");
   const VideoSettings mkv = ChooseVideoSettings(VideoContainer::kMkv, 16, 10, 1, 8, false);
   const std::string even =
-      JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv", false));
+      JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv", std::nullopt));
   EXPECT_EQ(even.find("pad="), std::string::npos) << even;
   // The shared default: enlarged twice by repeating pixels, 4:2:0, repeats dropped with their
   // times kept.
   const VideoSettings shared = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, false);
-  const std::string enlarged =
-      JoinArguments(EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", true));
+  const std::string enlarged = JoinArguments(
+      EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", RepeatedTicks{7, 20, 25}));
   EXPECT_NE(enlarged.find("scale=iw*2:ih*2:flags=neighbor"), std::string::npos) << enlarged;
-  EXPECT_NE(enlarged.find("format=yuv420p,mpdecimate"), std::string::npos) << enlarged;
-  EXPECT_NE(enlarged.find("-fps_mode vfr"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("format=gbrp,mpdecimate=hi=0:lo=0:frac=0:max=0,scale="),
+            std::string::npos)
+      << enlarged;
+  EXPECT_NE(enlarged.find("format=yuv420p"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("-fps_mode vfr -enc_time_base 1/25"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("setts=duration=if(eq(N\\,6)\\,PTS*5/20\\,DURATION)"), std::string::npos)
+      << enlarged;
   EXPECT_EQ(enlarged.find("pad="), std::string::npos) << enlarged;
 }
 
@@ -80,8 +85,8 @@ TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
   const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", {8, 8, 50, 1}, "p.png"));
   EXPECT_NE(first.find("stats_mode=full"), std::string::npos);
   EXPECT_NE(first.find("reserve_transparent=0"), std::string::npos);
-  const std::string second =
-      JoinArguments(GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif", true));
+  const std::string second = JoinArguments(
+      GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif", RepeatedTicks{2, 3, 4}));
   EXPECT_NE(second.find("dither=none"), std::string::npos);
   EXPECT_NE(second.find("mpdecimate"), std::string::npos);
 }
