@@ -53,8 +53,7 @@ void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
 
 void WriteOrFail(std::FILE* out, const void* data, size_t size, const char* what) {
   if (size > 0 && std::fwrite(data, 1, size, out) != size) {
-    throw CommandError(std::string("cannot write ") + what +
-                       " (was the reading end of the pipe closed?)");
+    throw CommandError(std::string("cannot write ") + what + ": " + SystemReason());
   }
 }
 
@@ -161,7 +160,9 @@ void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE*
   Run(plan, draw, "raw", nullptr, [&](int64_t, const PipelineJob& job) {
     WriteOrFail(out, job.data.data(), job.data.size(), "the frames to standard output");
   });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the frames to standard output");
+  if (std::fflush(out) != 0) {
+    throw CommandError("cannot write the frames to standard output: " + SystemReason());
+  }
 }
 
 void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
@@ -215,7 +216,7 @@ void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
         const std::string line = "frame " + std::to_string(frame) + " " + job.text + "\n";
         WriteOrFail(out, line.data(), line.size(), "the digests");
       });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the digests");
+  if (std::fflush(out) != 0) throw CommandError("cannot write the digests: " + SystemReason());
 }
 
 }  // namespace glyphreel::cli
