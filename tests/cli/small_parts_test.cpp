@@ -3,6 +3,7 @@
 
 #include "error_tail.h"
 #include "ffmpeg_command.h"
+#include "refusal_hints.h"
 #include "terminal/progress_bar.h"
 #include "terminal/replace_prompt.h"
 #include "terminal/summary.h"
@@ -187,6 +188,36 @@ TEST(ReplacePrompt, OnlyAYesReplaces) {
     std::fclose(in);
     std::fclose(out);
   }
+}
+
+// The command that helps, with a name for its output beside the movie, written as a shell takes
+// it.
+TEST(RefusalHints, NameTheCommandThatHelps) {
+  const char kCut[] = "Glyphreel: the CMV movie is cut off: the chunk at byte offset 16 ...";
+  const struct {
+    const char* message;
+    const char* movie;
+    const char* hint;
+  } kCases[] = {
+      {kCut, "fort.cmv", "'glyphreel repair fort.cmv fort-repaired.cmv'"},
+      {kCut, "rec.d/fort", "'glyphreel repair rec.d/fort rec.d/fort-repaired'"},
+      {kCut, "my games/fort.cmv",
+       "'glyphreel repair 'my games/fort.cmv' 'my games/fort-repaired.cmv''"},
+      {"Glyphreel: the CCMV movie is cut off: 3 frames ...", "a.ccmv",
+       "repair a.ccmv a-repaired.ccmv"},
+      {"Glyphreel: Couldn't decompress frames! inflate() error -3", "a.cmv", "repair a.cmv"},
+      {"Glyphreel: CCMVs from the Reelcutter are currently unsupported! See Glyphreel.txt for "
+       "details.",
+       "reel.ccmv", "'glyphreel unwrap reel.ccmv reel-unwrapped.ccmv'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.movie);
+    const std::string hint = MovieHint(c.message, c.movie);
+    EXPECT_EQ(hint.rfind("\nglyphreel: ", 0), 0u) << hint;
+    EXPECT_NE(hint.find(c.hint), std::string::npos) << hint;
+  }
+  EXPECT_EQ(MovieHint("Glyphreel: Only CMV and CCMV files supported!", "a.avi"), "");
+  EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
 }
 
 }  // namespace
