@@ -2,7 +2,8 @@
 # windows.sh: builds every Windows module with MinGW-w64 and lays out the packages under dist/
 # (see cmake/windows/README.txt):
 #   build-win32      32-bit, for MSVC-built hosts: the C entry  -> dist/glyphreel-windows/x86/
-#   build-win64      64-bit, for MSVC-built hosts: the C entry  -> dist/glyphreel-windows/x64/
+#   build-win64      64-bit, for MSVC-built hosts and VapourSynth: the C and the VapourSynth
+#                    entries -> dist/glyphreel-windows/x64/
 #   build-win32-gcc  32-bit, for GCC-built hosts: the 2.5 entry -> dist/glyphreel-windows-gcc-hosts/
 # then checks what every DLL and program exports and imports, and runs each package's glyphreel
 # command under Wine against a Linux build of the same sources (tests/windows/compare.sh): same
