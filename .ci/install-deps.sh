@@ -2,7 +2,8 @@
 # install-deps.sh GROUP...: makes sure the Debian packages of the named groups are installed.
 # As root it installs what is missing with apt-get; otherwise it prints the apt-get line to run
 # and fails. Groups: build (compilers, zlib, stb, GoogleTest), bench, video (ffmpeg),
-# fuzz (clang and its sanitizer runtimes, valgrind), windows (MinGW-w64 and Wine).
+# fuzz (clang and its sanitizer runtimes, valgrind), windows (MinGW-w64, Wine, and GNU time for
+# the memory the Windows build takes).
 set -euo pipefail
 
 packages_of() {
@@ -11,7 +12,7 @@ packages_of() {
     bench) echo "libbenchmark-dev" ;;
     video) echo "ffmpeg" ;;
     fuzz) echo "clang libclang-rt-14-dev llvm valgrind" ;;
-    windows) echo "g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686 wine wine32:i386" ;;
+    windows) echo "g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686 wine wine32:i386 time" ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
   esac
 }

@@ -45,6 +45,16 @@ step "Linux and Windows builds compared"
 linux_cmd=$(find build-winref -name glyphreel -type f -perm -u+x | head -n 1)
 rm -rf build-win32/compare
 WORK=$top/build-win32/compare bash tests/windows/compare.sh "$linux_cmd" dist/win32/glyphreel.exe
+
+# The recording generator is the benchmarks' (the main stage builds it with them).
+step "An hour of play in both builds"
+generator=build/release/bench/glyphreel_long_recording
+if [ -x "$generator" ]; then
+  WORK=$top/build-win32/hour bash tests/windows/hour-recording.sh "$generator" "$linux_cmd" \
+    dist/win32/glyphreel.exe
+else
+  echo "skipped: no $generator (built by the main stage when the benchmarks are)"
+fi
 wineserver -k || true
 
 step "Windows stage done"
