@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # install-deps.sh GROUP...: makes sure the Debian packages of the named groups are installed.
 # As root it installs what is missing with apt-get; otherwise it prints the apt-get line to run
-# and fails. Groups: build (compilers, zlib, stb, GoogleTest), bench, video (ffmpeg),
-# fuzz (clang and its sanitizer runtimes, valgrind), windows (MinGW-w64, Wine, and GNU time for
-# the memory the Windows build takes).
+# and fails. Groups: build (compilers, zlib, stb, GoogleTest, libav for the built-in encoder),
+# bench, video (ffmpeg), fuzz (clang and its sanitizer runtimes, valgrind), windows (MinGW-w64
+# for 32 and 64 bits, Wine, and GNU time for the memory the Windows build takes).
 set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo "build-essential cmake pkg-config git zlib1g-dev libstb-dev libgtest-dev googletest" ;;
+    build) echo "build-essential cmake pkg-config git zlib1g-dev libstb-dev libgtest-dev googletest libavcodec-dev libavformat-dev libavutil-dev libswscale-dev" ;;
     bench) echo "libbenchmark-dev" ;;
     video) echo "ffmpeg" ;;
     fuzz) echo "clang libclang-rt-14-dev llvm valgrind" ;;
-    windows) echo "g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64-i686 wine wine32:i386 time" ;;
+    windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine32:i386 wine64 time" ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
   esac
 }

@@ -114,8 +114,8 @@ void Raw(benchmark::State& state) {
 
 void Mp4(benchmark::State& state) {
   std::vector<std::string> args = Render(static_cast<int>(state.range(0)));
-  args.insert(args.end(),
-              {"--frames", "0-" + std::to_string(kMp4Frames - 1), "-o", Folder() + "/long.mp4"});
+  args.insert(args.end(), {"--frames", "0-" + std::to_string(kMp4Frames - 1), "-y", "-o",
+                           Folder() + "/long.mp4"});
   Measure(state, args, kMp4Frames);
 }
 

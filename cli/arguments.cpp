@@ -96,6 +96,8 @@ int64_t ParseNumber(const std::string& what, const std::string& text, int64_t lo
 }
 
 constexpr int64_t kMaxFrame = std::numeric_limits<int32_t>::max();
+// Far beyond any display; keeps the tick arithmetic small.
+constexpr int64_t kMaxFps = 1000;
 
 }  // namespace
 
@@ -139,6 +141,33 @@ CellRect ParseCellRect(const std::string& text) {
           static_cast<int>(parts[3])};
 }
 
+Rate ParseRate(const std::string& text) {
+  const std::string what = "--fps";
+  const size_t slash = text.find('/');
+  Rate rate;
+  rate.numerator = static_cast<unsigned>(ParseNumber(what, text.substr(0, slash), 1, 1000000));
+  if (slash != std::string::npos) {
+    rate.denominator = static_cast<unsigned>(ParseNumber(what, text.substr(slash + 1), 1, 1000000));
+  }
+  if (rate.numerator > uint64_t{kMaxFps} * rate.denominator) {
+    throw UsageError("--fps " + text + " is faster than " + std::to_string(kMaxFps) + " fps");
+  }
+  return rate;
+}
+
+Seconds ParseSeconds(const std::string& option, const std::string& text) {
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if ((whole.empty() && fraction.empty()) || fraction.size() > 3) {
+    throw UsageError(option + " wants seconds such as 12 or 12.5 (at most 3 decimals), got '" +
+                     text + "'");
+  }
+  const int64_t seconds = whole.empty() ? 0 : ParseNumber(option, whole, 0, kMaxFrame);
+  fraction.resize(3, '0');
+  return {seconds * 1000 + ParseNumber(option, fraction, 0, 999)};
+}
+
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args) {
   RenderOptions options;
   std::vector<std::string> positional;
@@ -152,6 +181,16 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
           options.colors = reader.Value(name);
         } else if (name == "--frames") {
           options.frames = ParseFrameSpan(reader.Value(name));
+        } else if (name == "--from") {
+          options.from = ParseSeconds(name, reader.Value(name));
+        } else if (name == "--to") {
+          options.to = ParseSeconds(name, reader.Value(name));
+        } else if (name == "--fps") {
+          options.fps = ParseRate(reader.Value(name));
+        } else if (name == "--quality") {
+          options.quality = ParseCount(name, reader.Value(name), kMinQuality, kMaxQuality);
+        } else if (name == "--exact") {
+          options.exact = reader.Flag(name);
         } else if (name == "--skip") {
           options.skip = ParseCount(name, reader.Value(name), 0, 1000000);
         } else if (name == "--crop") {
@@ -168,10 +207,13 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
           options.threads = ParseCount(name, reader.Value(name), 1, kMaxThreads);
         } else if (name == "-q" || name == "--quiet") {
           options.quiet = reader.Flag(name);
+        } else if (name == "-y" || name == "--yes") {
+          options.replace = reader.Flag(name);
         } else if (name == "--plugin") {
           options.plugin = reader.Value(name);
         } else if (name == "--ffmpeg") {
           options.ffmpeg = reader.Value(name);
+          options.ffmpeg_given = true;
         } else {
           return false;
         }
@@ -190,6 +232,15 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
   if (options.framemd5 && (options.crop || options.scale != 1)) {
     throw UsageError("--framemd5 digests the plug-in's own frames; leave out --crop and --scale");
   }
+  if (options.frames && (options.from || options.to)) {
+    throw UsageError("give the span either in frames (--frames) or in seconds (--from, --to)");
+  }
+  if (options.from && options.to && options.to->milliseconds <= options.from->milliseconds) {
+    throw UsageError("--to must come after --from");
+  }
+  if (options.fps && options.skip != 0) {
+    throw UsageError("--fps sets the rate itself; leave out --skip");
+  }
   if (!options.framemd5 && !options.print_ffmpeg_args && !options.output) {
     throw UsageError("render needs -o OUT (or --framemd5)");
   }
@@ -205,20 +256,39 @@ std::optional<InfoOptions> ParseInfoArguments(const std::vector<std::string>& ar
   return InfoOptions{positional[0]};
 }
 
-std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args) {
+namespace {
+
+// IN OUT, -q and -y: the words of unwrap and of repair.
+std::optional<UnwrapOptions> ParseInOut(const std::vector<std::string>& args,
+                                        const std::string& command) {
   UnwrapOptions options;
   std::vector<std::string> positional;
   const bool run =
       ReadWords(args, positional, [&](const std::string& name, ArgumentReader& reader) {
-        if (name != "-q" && name != "--quiet") return false;
-        options.quiet = reader.Flag(name);
+        if (name == "-q" || name == "--quiet") {
+          options.quiet = reader.Flag(name);
+        } else if (name == "-y" || name == "--yes") {
+          options.replace = reader.Flag(name);
+        } else {
+          return false;
+        }
         return true;
       });
   if (!run) return std::nullopt;
-  if (positional.size() != 2) throw UsageError("unwrap takes an input file and an output file");
+  if (positional.size() != 2) throw UsageError(command + " takes an input file and an output file");
   options.input = positional[0];
   options.output = positional[1];
   return options;
+}
+
+}  // namespace
+
+std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args) {
+  return ParseInOut(args, "unwrap");
+}
+
+std::optional<RepairOptions> ParseRepairArguments(const std::vector<std::string>& args) {
+  return ParseInOut(args, "repair");
 }
 
 }  // namespace glyphreel::cli

@@ -7,6 +7,8 @@
 
 namespace glyphreel::cli {
 
+inline constexpr int kDefaultQuality = 8;
+
 // A rectangle of movie cells: left column, top row, columns, rows.
 struct CellRect {
   int x = 0;
@@ -21,22 +23,40 @@ struct FrameSpan {
   std::optional<int64_t> last;
 };
 
+// A rate as a fraction, e.g. 30/1 or 30000/1001.
+struct Rate {
+  unsigned numerator = 0;
+  unsigned denominator = 1;
+};
+
+// A time in seconds as written, kept exact: `units` / 1000.
+struct Seconds {
+  int64_t milliseconds = 0;
+};
+
 struct RenderOptions {
   std::string movie;
   std::optional<std::string> dfdir;
   std::optional<std::string> tileset;
   std::optional<std::string> colors;
   std::optional<FrameSpan> frames;
+  std::optional<Seconds> from;  // --from and --to: a span in seconds instead of frame numbers
+  std::optional<Seconds> to;
   int skip = 0;
   std::optional<CellRect> crop;
   int scale = 1;
   std::optional<std::string> output;
+  std::optional<Rate> fps;  // a video's own rate
+  int quality = kDefaultQuality;
+  bool exact = false;  // full-colour 4:4:4 at the picture's own size
   bool framemd5 = false;
   bool print_ffmpeg_args = false;
   int threads = 0;  // 0: one per core
   bool quiet = false;
+  bool replace = false;  // -y: an existing output may be replaced
   std::optional<std::string> plugin;
   std::string ffmpeg = "ffmpeg";
+  bool ffmpeg_given = false;  // videos go through that program, not the built-in encoder
 };
 
 struct InfoOptions {
@@ -47,24 +67,34 @@ struct UnwrapOptions {
   std::string input;
   std::string output;
   bool quiet = false;
+  bool replace = false;  // -y: an existing output may be replaced
 };
+
+// repair takes the same words as unwrap.
+using RepairOptions = UnwrapOptions;
 
 // Each returns nullopt when --help was asked for; throws UsageError for anything malformed.
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args);
 std::optional<InfoOptions> ParseInfoArguments(const std::vector<std::string>& args);
 std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args);
+std::optional<RepairOptions> ParseRepairArguments(const std::vector<std::string>& args);
 
 // The pieces, for the tests.
 FrameSpan ParseFrameSpan(const std::string& text);
 CellRect ParseCellRect(const std::string& text);
+Rate ParseRate(const std::string& text);
+Seconds ParseSeconds(const std::string& option, const std::string& text);
 int ParseCount(const std::string& option, const std::string& text, int low, int high);
 
 extern const char kRenderHelp[];
 extern const char kInfoHelp[];
 extern const char kUnwrapHelp[];
+extern const char kRepairHelp[];
 extern const char kMainHelp[];
 
 inline constexpr int kMaxScale = 16;
+inline constexpr int kMinQuality = 1;
+inline constexpr int kMaxQuality = 10;
 inline constexpr int kMaxThreads = 256;
 
 }  // namespace glyphreel::cli

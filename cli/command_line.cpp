@@ -9,7 +9,10 @@
 #include "ordered_pipeline.h"
 #include "platform.h"
 #include "refusal.h"
+#include "refusal_hints.h"
 #include "render_command.h"
+#include "repair/movie_repair.h"
+#include "terminal/replace_prompt.h"
 #include "unwrap.h"
 #include "usage_error.h"
 
@@ -36,7 +39,12 @@ int RunInfo(const std::vector<std::string>& args) {
     Print(stdout, kInfoHelp);
     return 0;
   }
-  const MovieSummary summary = SummarizeMovieFile(options->movie);
+  MovieSummary summary;
+  try {
+    summary = SummarizeMovieFile(options->movie);
+  } catch (const Refusal& refusal) {
+    throw Refusal(refusal.what() + MovieHint(refusal.what(), options->movie));
+  }
   Print(stdout, FormatMovieSummary(options->movie, summary));
   if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
   return 0;
@@ -58,6 +66,7 @@ int RunUnwrap(const std::vector<std::string>& args) {
     Print(stdout, kUnwrapHelp);
     return 0;
   }
+  ConfirmReplacing(options->output, options->replace);
   const UnwrapResult result =
       UnwrapMovie(options->input, options->output, [] { return platform::StopSignal() != 0; });
   if (!options->quiet) {
@@ -72,6 +81,37 @@ int RunUnwrap(const std::vector<std::string>& args) {
   return 0;
 }
 
+int RunRepair(const std::vector<std::string>& args) {
+  const auto options = ParseRepairArguments(args);
+  if (!options) {
+    Print(stdout, kRepairHelp);
+    return 0;
+  }
+  ConfirmReplacing(options->output, options->replace);
+  const RepairReport report =
+      RepairMovie(options->input, options->output, [] { return platform::StopSignal() != 0; });
+  if (!options->quiet) {
+    if (report.intact) {
+      std::printf("'%s' is intact: copied with all %" PRId64 " frames into '%s'\n",
+                  options->input.c_str(), report.frames_kept, options->output.c_str());
+    } else {
+      std::printf("kept %" PRId64 " frames of '%s' in '%s'\n", report.frames_kept,
+                  options->input.c_str(), options->output.c_str());
+      for (const std::string& line : report.dropped) std::printf("dropped: %s\n", line.c_str());
+    }
+  }
+  return 0;
+}
+
+// Where the plug-in is, so that an installation can be checked at a glance.
+void PrintPluginPlace() {
+  try {
+    std::printf("plug-in %s\n", FindPlugin().c_str());
+  } catch (const CommandError&) {
+    std::printf("plug-in not found (give one with render --plugin PATH)\n");
+  }
+}
+
 int Dispatch(const std::vector<std::string>& args) {
   if (args.empty()) {
     Print(stderr, kMainHelp);
@@ -79,6 +119,11 @@ int Dispatch(const std::vector<std::string>& args) {
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--version" || command == "-V") {
+    std::printf("glyphreel %s\n", GLYPHREEL_VERSION);
+    PrintPluginPlace();
+    return 0;
+  }
   if (command == "-h" || command == "--help" || command == "help") {
     Print(stdout, kMainHelp);
     return 0;
@@ -86,7 +131,8 @@ int Dispatch(const std::vector<std::string>& args) {
   if (command == "info") return RunInfo(rest);
   if (command == "render") return RunRenderCommand(rest);
   if (command == "unwrap") return RunUnwrap(rest);
-  throw UsageError("unknown command '" + command + "' (info, render or unwrap)");
+  if (command == "repair") return RunRepair(rest);
+  throw UsageError("unknown command '" + command + "' (info, render, repair or unwrap)");
 }
 
 }  // namespace
@@ -97,10 +143,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
     return Dispatch(args);
   } catch (const UsageError& error) {
     ReportError(error.what());
-    std::fprintf(stderr, "Try 'glyphreel %s--help'.\n",
-                 command == "info" || command == "render" || command == "unwrap"
-                     ? (command + " ").c_str()
-                     : "");
+    std::fprintf(
+        stderr, "Try 'glyphreel %s--help'.\n",
+        command == "info" || command == "render" || command == "unwrap" || command == "repair"
+            ? (command + " ").c_str()
+            : "");
     return kUsage;
   } catch (const Interrupted&) {
     std::fprintf(stderr, "glyphreel: interrupted\n");

@@ -19,16 +19,28 @@ void Append(std::vector<std::string>& command, std::initializer_list<const char*
   for (const char* argument : arguments) command.emplace_back(argument);
 }
 
-// Video encoders want even sides; pad with black rather than scale, so no pixel is resampled.
-// The picture is converted to full-resolution chroma (4:4:4) with the matrix tagged, so that
-// one-pixel strokes keep their colour and players decode them as they were encoded.
-std::string VideoFilter(const RawVideoFormat& format) {
-  std::string filter;
-  if (format.width % 2 != 0 || format.height % 2 != 0) {
-    filter = "pad=" + std::to_string(format.width + format.width % 2) + ":" +
-             std::to_string(format.height + format.height % 2) + ",";
+// Only a frame that differs in some pixel from the last one kept is kept; ffmpeg keeps the
+// times of those it keeps.
+constexpr char kDropRepeats[] = "mpdecimate=hi=0:lo=0:frac=0:max=0";
+
+// Video encoders want even sides; pad with black rather than resample. Enlarging repeats
+// pixels; the conversion to YUV has the matrix tagged, so that players decode the colours as
+// they were encoded.
+std::string VideoFilter(const VideoSettings& settings, bool drop_repeats) {
+  std::string filter = "scale=";
+  if (settings.enlarge > 1) {
+    filter +=
+        "iw*" + std::to_string(settings.enlarge) + ":ih*" + std::to_string(settings.enlarge) + ":";
   }
-  return filter + "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p";
+  filter += "flags=neighbor+accurate_rnd:out_color_matrix=bt709:out_range=tv";
+  if (settings.encoded_width != settings.width * settings.enlarge ||
+      settings.encoded_height != settings.height * settings.enlarge) {
+    filter += ",pad=" + std::to_string(settings.encoded_width) + ":" +
+              std::to_string(settings.encoded_height);
+  }
+  filter += std::string(",format=") + settings.PixelFormat();
+  if (drop_repeats) filter += std::string(",") + kDropRepeats;
+  return filter;
 }
 
 }  // namespace
@@ -55,23 +67,26 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return line;
 }
 
-std::vector<std::string> EncodeCommand(const std::string& ffmpeg, VideoContainer container,
-                                       const RawVideoFormat& format, const std::string& output) {
+std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
+                                       const RawVideoFormat& format, const std::string& output,
+                                       bool drop_repeats) {
   std::vector<std::string> command = Start(ffmpeg, format);
   command.push_back("-vf");
-  command.push_back(VideoFilter(format));
+  command.push_back(VideoFilter(settings, drop_repeats));
+  if (drop_repeats) Append(command, {"-fps_mode", "vfr"});
   Append(command, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                   "-color_range", "tv"});
-  switch (container) {
+                   "-color_range", "tv", "-c:v", settings.Codec(), "-crf"});
+  command.push_back(std::to_string(settings.crf));
+  switch (settings.container) {
     case VideoContainer::kMp4:
-      Append(command, {"-c:v", "libx264", "-crf", "16", "-movflags", "+faststart", "-f", "mp4"});
+      Append(command,
+             {"-preset", settings.preset, "-bf", "0", "-movflags", "+faststart", "-f", "mp4"});
       break;
     case VideoContainer::kMkv:
-      Append(command, {"-c:v", "libx264", "-crf", "16", "-f", "matroska"});
+      Append(command, {"-preset", settings.preset, "-bf", "0", "-f", "matroska"});
       break;
     case VideoContainer::kWebm:
-      Append(command,
-             {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-f", "webm"});
+      Append(command, {"-b:v", "0", "-row-mt", "1", "-cpu-used", "4", "-f", "webm"});
       break;
     case VideoContainer::kGif:
       break;  // GifEncodeCommand
@@ -93,12 +108,19 @@ std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const RawV
 }
 
 std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const RawVideoFormat& format,
-                                          const std::string& palette, const std::string& output) {
+                                          const std::string& palette, const std::string& output,
+                                          bool drop_repeats) {
   std::vector<std::string> command = Start(ffmpeg, format);
   // A "%" in the name is no frame-number pattern here.
   Append(command, {"-f", "image2", "-pattern_type", "none", "-i"});
   command.push_back(FileArgument(palette));
-  Append(command, {"-lavfi", "[0:v][1:v]paletteuse=dither=none", "-f", "gif", "-y"});
+  // The comparison needs planes; the palette wants BGRA again.
+  command.push_back("-lavfi");
+  command.push_back(drop_repeats ? std::string("[0:v]format=gbrp,") + kDropRepeats +
+                                       ",format=bgra[kept];[kept][1:v]paletteuse=dither=none"
+                                 : std::string("[0:v][1:v]paletteuse=dither=none"));
+  if (drop_repeats) Append(command, {"-fps_mode", "vfr"});
+  Append(command, {"-f", "gif", "-y"});
   command.push_back(FileArgument(output));
   return command;
 }

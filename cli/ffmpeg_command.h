@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/video_settings.h"
 #include "output_target.h"
 
 namespace glyphreel::cli {
@@ -19,9 +20,12 @@ struct RawVideoFormat {
 std::vector<std::string> RawInputArguments(const RawVideoFormat& format);
 std::string JoinArguments(const std::vector<std::string>& arguments);
 
-// `ffmpeg` reads the frames on its standard input and writes `output`.
-std::vector<std::string> EncodeCommand(const std::string& ffmpeg, VideoContainer container,
-                                       const RawVideoFormat& format, const std::string& output);
+// `ffmpeg` reads the frames on its standard input and writes `output`. With `drop_repeats` a
+// frame equal to the one before it is dropped and the one before lasts the longer (the pipe
+// carries every tick of the rate).
+std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
+                                       const RawVideoFormat& format, const std::string& output,
+                                       bool drop_repeats);
 
 // A GIF takes two runs: the first finds the colours of all frames and writes them as a palette
 // image, the second maps every frame onto exactly those colours without dithering, so the
@@ -29,6 +33,7 @@ std::vector<std::string> EncodeCommand(const std::string& ffmpeg, VideoContainer
 std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const RawVideoFormat& format,
                                            const std::string& palette);
 std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const RawVideoFormat& format,
-                                          const std::string& palette, const std::string& output);
+                                          const std::string& palette, const std::string& output,
+                                          bool drop_repeats);
 
 }  // namespace glyphreel::cli

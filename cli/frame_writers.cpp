@@ -6,11 +6,13 @@
 #include <memory>
 #include <system_error>
 
+#include "encoding/builtin_encoder.h"
 #include "md5.h"
 #include "ordered_pipeline.h"
+#include "output_check.h"
 #include "platform.h"
 #include "png_encoder.h"
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -31,7 +33,7 @@ int ResultsInFlight(int threads, size_t frame_bytes) {
 void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
          const std::function<void(PipelineJob&)>& finish,
          const std::function<void(int64_t frame, const PipelineJob&)>& write) {
-  ProgressBar progress(label, static_cast<int64_t>(plan.frames.size()), plan.progress);
+  ProgressPass progress(plan.progress, label);
   const size_t frame_bytes = plan.geometry.OutputBytes();
   RunOrderedPipeline(
       static_cast<int64_t>(plan.frames.size()), plan.threads,
@@ -93,10 +95,15 @@ void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const ch
     return CommandError(message);
   };
   try {
+    // A picture is drawn once and sent for every tick it lasts; ffmpeg drops the repeats
+    // again and keeps the times.
     Run(plan, draw, label, nullptr, [&](int64_t, const PipelineJob& job) {
-      if (!ffmpeg->Write(job.data.data(), job.data.size())) {
-        if (StopRequested()) throw Interrupted();
-        throw failure("ffmpeg stopped reading frames");
+      const size_t i = static_cast<size_t>(job.job);
+      for (int64_t tick = plan.StartTick(i); tick < plan.EndTick(i); ++tick) {
+        if (!ffmpeg->Write(job.data.data(), job.data.size())) {
+          if (StopRequested()) throw Interrupted();
+          throw failure("ffmpeg stopped reading frames");
+        }
       }
     });
   } catch (const Interrupted&) {
@@ -134,12 +141,14 @@ void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
         [&](int64_t frame, const PipelineJob& job) {
           const std::string name = pattern.FileName(frame);
           std::FILE* file = std::fopen(name.c_str(), "wb");
-          if (!file) throw CommandError("cannot write '" + name + "'");
+          if (!file) throw CommandError("cannot write '" + name + "': " + SystemReason());
           written.push_back(name);
           const bool complete =
               std::fwrite(job.data.data(), 1, job.data.size(), file) == job.data.size();
+          const std::string reason = complete ? std::string() : SystemReason();
           if (std::fclose(file) != 0 || !complete) {
-            throw CommandError("cannot write '" + name + "' (is the disk full?)");
+            throw CommandError("cannot write '" + name +
+                               "': " + (complete ? SystemReason() : reason));
           }
         });
   } catch (...) {
@@ -155,21 +164,25 @@ void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE*
   if (std::fflush(out) != 0) throw CommandError("cannot write the frames to standard output");
 }
 
-void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, VideoContainer container,
+void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
                 const std::string& path, const std::string& ffmpeg) {
   if (plan.frames.empty()) throw CommandError("no frames to encode");
   // ffmpeg writes beside the target and the result takes the target's name only when complete,
   // so a failed run neither leaves half a video nor destroys an earlier one.
   RemoveUnlessKept partial(path + ".partial");
   const RawVideoFormat format = plan.Format();
-  if (container == VideoContainer::kGif) {
+  const bool drop_repeats = !plan.ticks.empty();
+  if (settings.container == VideoContainer::kGif) {
     RemoveUnlessKept palette(path + ".palette.png");
     EncodeWithFfmpeg(plan, draw, "colours", GifPaletteCommand(ffmpeg, format, palette.path()));
-    EncodeWithFfmpeg(plan, draw, "gif",
-                     GifEncodeCommand(ffmpeg, format, palette.path(), partial.path()));
+    EncodeWithFfmpeg(
+        plan, draw, "gif",
+        GifEncodeCommand(ffmpeg, format, palette.path(), partial.path(), drop_repeats));
+  } else if (ffmpeg.empty()) {
+    EncodeBuiltIn(plan, draw, settings, partial.path());
   } else {
     EncodeWithFfmpeg(plan, draw, "encode",
-                     EncodeCommand(ffmpeg, container, format, partial.path()));
+                     EncodeCommand(ffmpeg, settings, format, partial.path(), drop_repeats));
   }
   MoveIntoPlace(partial.path(), path);
   partial.Keep();

@@ -7,28 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ffmpeg_command.h"
-#include "frame_layout.h"
+#include "encoding/video_settings.h"
 #include "output_target.h"
+#include "render_plan.h"
 
 namespace glyphreel::cli {
-
-// Draws clip frame `frame` into `out` (geometry.OutputBytes() bytes, top row first). Called on
-// several threads at once.
-using DrawFunction = std::function<void(int64_t frame, uint8_t* out)>;
-
-struct RenderPlan {
-  std::vector<int64_t> frames;  // the clip's frame numbers, in output order
-  FrameGeometry geometry;
-  unsigned fps_numerator = 100;  // of the output, --skip included
-  unsigned fps_denominator = 1;
-  int threads = 1;
-  bool progress = false;  // draw a progress bar on standard error
-
-  RawVideoFormat Format() const {
-    return {geometry.OutputWidth(), geometry.OutputHeight(), fps_numerator, fps_denominator};
-  }
-};
 
 // The clip properties --framemd5 reports.
 struct ClipProperties {
@@ -51,9 +34,10 @@ void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
 // Raw BGRA frames, rows top first, on `out` (standard output).
 void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE* out);
 
-// A video encoded by `ffmpeg` (a program name looked up on PATH, or a path). The file appears
-// under `path` only when encoding succeeded.
-void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, VideoContainer container,
+// A video encoded by the program `ffmpeg` (looked up on PATH, or a path) or, when `ffmpeg` is
+// empty, by the built-in encoder (GIFs always by the program). The file appears under `path` only
+// when encoding succeeded.
+void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
                 const std::string& path, const std::string& ffmpeg);
 
 // The property lines, then "frame K MD5" for every planned frame.

@@ -11,9 +11,11 @@ Turns Dwarf Fortress movies (.cmv, .ccmv) into pictures and videos with the Glyp
 commands:
   info MOVIE            what the movie holds: kind, grid, frames, frame rate, duration
   render MOVIE -o OUT   draws its frames into PNG files, raw frames or a video
+  repair IN OUT         writes a movie of every whole frame of a cut-off or damaged recording
   unwrap IN OUT         turns a zlib-wrapped movie into the plain movie inside it
 
-"glyphreel COMMAND --help" tells more about each.
+"glyphreel COMMAND --help" tells more about each; "glyphreel --version" prints the version
+and where the plug-in is.
 )";
 
 const char kInfoHelp[] =
@@ -32,12 +34,15 @@ const char kRenderHelp[] =
 Draws the movie's frames with the Glyphreel plug-in and writes them out.
 
 The look (the plug-in's own arguments):
-  --dfdir DIR         the game folder: data/init/init.txt names the font (FULLFONT, in
-                      data/art/) and data/init/colors.txt gives the colours
+  --dfdir DIR         the game folder, the one holding data/: data/init/init.txt names the
+                      font (FULLFONT, in data/art/; a name may hold spaces) and
+                      data/init/colors.txt gives the colours
   --tileset IMG       a 16x16 sheet of glyphs in code page 437 order (PNG or BMP; magenta or
                       transparent where the background shows) instead of the game's font;
                       no game folder needed
-  --colors FILE       a palette file in the form of the game's colors.txt
+  --colors FILE       a palette file in the form of the game's colors.txt. Older releases of
+                      the game have none; the game's default colours come with Glyphreel
+                      as examples/glyphreel-colors.txt (installed in share/glyphreel/)
 
 Which frames, and how:
   --frames A-B        frames A to B, counted from 0; also A- (to the end) and A; default all
@@ -55,8 +60,14 @@ Output:
 
 Running:
   --threads N         draw frames ahead on N threads (default: one per core)
-  -q, --quiet         no progress bar (there is none unless standard error is a terminal)
-  --plugin PATH       the plug-in to load (default: glyphreel.so beside this program)
+  -y, --yes           replace an existing output (a terminal user is asked; elsewhere the
+                      render stops before drawing anything)
+  -q, --quiet         no progress line and no summary. The progress line (only where
+                      standard error is a terminal) fits its width and counts down over the
+                      whole render; a render into files ends with a line saying what it wrote:
+                      its size, how long it plays and its frames
+  --plugin PATH       the plug-in to load (default: the installed one, ../lib/glyphreel/
+                      glyphreel.so from this program, else glyphreel.so beside it)
   --ffmpeg PROGRAM    the ffmpeg to run (default: ffmpeg on PATH)
 
 Examples:
@@ -75,6 +86,23 @@ unsupported!"). unwrap inflates IN into OUT, the plain movie inside it, which th
 Anything else is refused, and so is a result of 2 GiB or more (the plug-in reads no larger
 movie). OUT is removed again when unwrapping fails.
 
+  -y, --yes           replace OUT if it exists (a terminal user is asked; elsewhere it is kept)
+  -q, --quiet         print nothing when it worked
+)";
+
+const char kRepairHelp[] =
+    R"(usage: glyphreel repair IN OUT
+
+A recording cut off by a crash or a full disk ends inside its last chunk of frames, and the
+plug-in refuses it ("Glyphreel: the CMV movie is cut off: ..."), as it refuses a movie with a
+damaged chunk ("Glyphreel: Couldn't decompress frames! ..."). repair writes OUT, a movie of every
+whole frame that IN still holds: intact chunks are copied as they are, and the whole frames of a
+damaged or cut-off chunk become a chunk of their own; what is left is a partial frame and
+whatever the file lost. It prints how many frames it kept and each thing it dropped. A CCMV keeps
+the whole frames that are there, and its header is made to count them. An intact movie is copied
+unchanged. A zlib-wrapped movie is unwrapped first (glyphreel unwrap).
+
+  -y, --yes           replace OUT if it exists (a terminal user is asked; elsewhere it is kept)
   -q, --quiet         print nothing when it worked
 )";
 

@@ -7,11 +7,19 @@
 #include <system_error>
 #include <thread>
 
+#include "encoding/builtin_encoder.h"
+#include "encoding/timeline.h"
 #include "ffmpeg_command.h"
 #include "frame_writers.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
+#include "movie_runs.h"
+#include "output_check.h"
 #include "platform.h"
+#include "refusal_hints.h"
+#include "terminal/progress_bar.h"
+#include "terminal/replace_prompt.h"
+#include "terminal/summary.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -22,9 +30,6 @@ constexpr char kPluginFileName[] = "glyphreel.dll";
 #else
 constexpr char kPluginFileName[] = "glyphreel.so";
 #endif
-
-// What the plug-in takes when the script gives no DFdir.
-constexpr char kDefaultGameFolder[] = "C:/Dwarf Fortress/";
 
 bool IsFile(const std::string& path) {
   std::error_code error;
@@ -47,11 +52,14 @@ void ReadGrid(const std::string& path, int& columns, int& rows) {
   rows = word(8);
 }
 
-std::vector<int64_t> ChooseFrames(const RenderOptions& options, int frame_count) {
-  std::vector<int64_t> frames;
-  int64_t first = 0;
-  int64_t last = int64_t{frame_count} - 1;
-  if (options.frames) {
+// The first and last clip frame of the chosen span, from --frames or --from and --to.
+void ChooseSpan(const RenderOptions& options, TickRate clip, int frame_count, int64_t& first,
+                int64_t& last) {
+  first = 0;
+  last = int64_t{frame_count} - 1;
+  if (options.from || options.to) {
+    FramesOfSeconds(options.from, options.to, clip, frame_count, first, last);
+  } else if (options.frames) {
     if (frame_count <= 0) throw UsageError("--frames: the movie has no frames");
     first = options.frames->first;
     if (options.frames->last) last = *options.frames->last;
@@ -60,37 +68,36 @@ std::vector<int64_t> ChooseFrames(const RenderOptions& options, int frame_count)
                        " frames, numbered 0 to " + std::to_string(int64_t{frame_count} - 1));
     }
   }
-  for (int64_t frame = first; frame <= last; frame += int64_t{options.skip} + 1) {
-    frames.push_back(frame);
-  }
-  return frames;
 }
 
-// Keeping one frame in skip + 1 shows each kept frame skip + 1 times as long.
-void OutputRate(const VideoInfo& vi, int skip, unsigned& numerator, unsigned& denominator) {
-  uint64_t num = vi.fps_numerator;
-  uint64_t den = uint64_t{vi.fps_denominator} * (uint64_t{static_cast<unsigned>(skip)} + 1);
-  const uint64_t divisor = std::gcd(num, den);
-  if (divisor > 1) {
-    num /= divisor;
-    den /= divisor;
+// GIF delays are whole hundredths of a second, and players stretch delays below 2: a faster
+// movie becomes a GIF of 50 fps unless a rate is asked for.
+std::optional<Rate> OutputFps(const RenderOptions& options, const OutputTarget* target,
+                              TickRate clip) {
+  const bool gif =
+      target && target->kind == OutputKind::kVideo && target->container == VideoContainer::kGif;
+  if (!gif) return options.fps;
+  const uint64_t skip = uint64_t{static_cast<unsigned>(options.skip)} + 1;
+  if (options.fps) {
+    if (uint64_t{options.fps->denominator} * 100 < uint64_t{options.fps->numerator} * 2) {
+      std::fprintf(stderr,
+                   "glyphreel: warning: %u/%u fps is faster than GIF players show (at most 50 "
+                   "fps)\n",
+                   options.fps->numerator, options.fps->denominator);
+    }
+    return options.fps;
   }
-  if (num == 0 || den > UINT32_MAX) throw UsageError("--skip: the frame rate would be too low");
-  numerator = static_cast<unsigned>(num);
-  denominator = static_cast<unsigned>(den);
+  if (uint64_t{clip.denominator} * skip * 50 < clip.numerator) return Rate{50, 1};
+  return std::nullopt;
 }
 
-// The plug-in's defaults name a Windows game folder; say what to give instead.
+// Below the plug-in's refusal: what was looked for, and what helps.
 std::string Hint(const RenderOptions& options, const std::string& message) {
-  if (options.dfdir) return std::string();
-  if (!options.tileset && message == "Glyphreel: Invalid 'DFdir'!") {
-    return "\nglyphreel: give the game folder with --dfdir DIR, or a tileset image with "
-           "--tileset IMG and a palette with --colors FILE";
-  }
-  if (!options.colors && message.rfind("Glyphreel: Couldn't open color file", 0) == 0) {
-    return "\nglyphreel: give a palette with --colors FILE, or the game folder with --dfdir DIR";
-  }
-  return std::string();
+  LookContext look;
+  look.dfdir = options.dfdir;
+  look.tileset = options.tileset.has_value();
+  look.colors = options.colors.has_value();
+  return GameFolderHint(message, look) + MovieHint(message, options.movie);
 }
 
 // The clip as a script line would make it: Glyphreel(movie, DFdir=..., colors=...), or, with a
@@ -121,6 +128,19 @@ PClip MakeClip(minihost::ScriptEnvironment& env, const RenderOptions& options) {
   }
 }
 
+uint64_t FileBytes(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<uint64_t>(size);
+}
+
+// How long `frames` output frames (ticks) play.
+double Seconds(const RenderPlan& plan, int64_t frames) {
+  return static_cast<double>(frames) * plan.fps_denominator / plan.fps_numerator;
+}
+
+void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
 ClipProperties PropertiesOf(const VideoInfo& vi) {
   ClipProperties p;
   p.width = vi.width;
@@ -136,16 +156,6 @@ ClipProperties PropertiesOf(const VideoInfo& vi) {
   return p;
 }
 
-void WarnAboutSlowGif(const RenderPlan& plan) {
-  // GIF delays are whole hundredths of a second, and players stretch delays below 2.
-  if (uint64_t{plan.fps_denominator} * 100 < uint64_t{plan.fps_numerator} * 2) {
-    std::fprintf(stderr,
-                 "glyphreel: warning: %u/%u fps is faster than GIF players show (at most 50 "
-                 "fps); --skip 1 keeps every second frame at half the rate\n",
-                 plan.fps_numerator, plan.fps_denominator);
-  }
-}
-
 void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
             const OutputTarget* target) {
   const std::string plugin = options.plugin ? *options.plugin : FindPlugin();
@@ -159,16 +169,35 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   RenderPlan plan;
   plan.geometry =
       MakeFrameGeometry(vi.width, vi.height, columns, rows, options.crop, options.scale);
-  OutputRate(vi, options.skip, plan.fps_numerator, plan.fps_denominator);
+  const TickRate clip_rate{vi.fps_numerator, vi.fps_denominator};
+  int64_t first = 0, last = -1;
+  if (!options.print_ffmpeg_args) ChooseSpan(options, clip_rate, vi.num_frames, first, last);
+  Ticks ticks =
+      ChooseTicks(first, last, options.skip, OutputFps(options, target, clip_rate), clip_rate);
+  plan.fps_numerator = ticks.rate.numerator;
+  plan.fps_denominator = ticks.rate.denominator;
   if (options.print_ffmpeg_args) {
     std::printf("%s\n", JoinArguments(RawInputArguments(plan.Format())).c_str());
     if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
     return;
   }
-  plan.frames = ChooseFrames(options, vi.num_frames);
+  const bool video = target && target->kind == OutputKind::kVideo;
+  if (video) {
+    // Repeated frames become one picture that lasts; digests and PNGs keep one per frame.
+    Pictures pictures = MergeRepeats(ticks.frames, FrameRuns(options.movie, options.crop));
+    plan.frames = std::move(pictures.frames);
+    plan.ticks = std::move(pictures.ticks);
+    plan.end_tick = pictures.end_tick;
+  } else {
+    plan.frames = std::move(ticks.frames);
+  }
   plan.threads =
       options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  plan.progress = !options.quiet && platform::IsTerminal(stderr);
+  // One line for the whole render: a GIF goes over the frames twice (colours, then pictures).
+  const bool gif = video && target->container == VideoContainer::kGif;
+  ProgressBar progress("", static_cast<int64_t>(plan.frames.size()),
+                       !options.quiet && platform::IsTerminal(stderr), stderr, gif ? 2 : 1);
+  plan.progress = &progress;
 
   const DrawFunction draw = [&](int64_t frame, uint8_t* out) {
     PVideoFrame picture = clip->GetFrame(static_cast<int>(frame), &env);
@@ -184,10 +213,37 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
     platform::UseBinaryStandardOutput();
     WriteRawFrames(plan, draw, stdout);
   } else if (target->kind == OutputKind::kPngSequence) {
-    WritePngSequence(plan, draw, FramePattern(target->path));
+    const FramePattern pattern(target->path);
+    std::vector<std::string> names;
+    for (int64_t frame : plan.frames) names.push_back(pattern.FileName(frame));
+    ConfirmReplacing(names, options.replace);
+    if (!names.empty()) CheckWritable(names.front());
+    WritePngSequence(plan, draw, pattern);
+    progress.Finish();
+    if (!options.quiet && !names.empty()) {
+      uint64_t bytes = 0;
+      for (const std::string& name : names) bytes += FileBytes(name);
+      const std::string what = names.size() == 1
+                                   ? "'" + names[0] + "'"
+                                   : std::to_string(names.size()) + " PNG files, '" +
+                                         names.front() + "' to '" + names.back() + "'";
+      Say(RenderSummary(what, bytes, Seconds(plan, static_cast<int64_t>(names.size())),
+                        static_cast<int64_t>(names.size())));
+    }
   } else {
-    if (target->container == VideoContainer::kGif) WarnAboutSlowGif(plan);
-    WriteVideo(plan, draw, target->container, target->path, options.ffmpeg);
+    const VideoSettings settings = ChooseVideoSettings(
+        target->container, plan.geometry.OutputWidth(), plan.geometry.OutputHeight(), options.scale,
+        options.quality, options.exact);
+    const bool program =
+        options.ffmpeg_given || !HasBuiltInEncoder() || target->container == VideoContainer::kGif;
+    WriteVideo(plan, draw, settings, target->path, program ? options.ffmpeg : std::string());
+    progress.Finish();
+    if (!options.quiet) {
+      const int64_t frames =
+          plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size()) : plan.end_tick;
+      Say(RenderSummary("'" + target->path + "'", FileBytes(target->path), Seconds(plan, frames),
+                        frames));
+    }
   }
 }
 
@@ -196,23 +252,38 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
 std::string FindPlugin() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
-    const std::string beside =
-        (std::filesystem::path(executable).parent_path() / kPluginFileName).string();
-    if (IsFile(beside)) return beside;
+    const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+    // Where `cmake --install` puts it, then beside the command, as a copied package has it.
+    for (const std::filesystem::path& place :
+         {folder / GLYPHREEL_PLUGIN_FROM_COMMAND / kPluginFileName, folder / kPluginFileName}) {
+      if (IsFile(place.string())) return place.lexically_normal().string();
+    }
   }
 #ifdef GLYPHREEL_BUILT_PLUGIN
   if (IsFile(GLYPHREEL_BUILT_PLUGIN)) return GLYPHREEL_BUILT_PLUGIN;
 #endif
   throw CommandError(std::string("cannot find the Glyphreel plug-in (") + kPluginFileName +
-                     ") beside this program; give its path with --plugin PATH");
+                     ") where it is installed or beside this program; give its path with "
+                     "--plugin PATH");
 }
 
 void RunRender(const RenderOptions& options) {
   // A bad -o is found before anything is loaded or drawn.
   std::optional<OutputTarget> target;
   if (options.output) target = ParseOutputTarget(*options.output);
+  const bool video = target && target->kind == OutputKind::kVideo;
+  if (!video && (options.fps || options.exact || options.quality != kDefaultQuality)) {
+    throw UsageError(
+        "--fps, --quality and --exact shape a video (-o NAME.mp4, .mkv, .webm, "
+        ".gif); PNG frames, raw frames and --framemd5 keep one per movie frame");
+  }
   if (target && target->kind == OutputKind::kRawStdout && platform::IsTerminal(stdout)) {
     throw UsageError("-o - writes raw frames, not for a terminal: pipe them into a program");
+  }
+  if (target && target->kind == OutputKind::kVideo && !options.print_ffmpeg_args) {
+    ConfirmReplacing(target->path, options.replace);
+    // What ffmpeg writes first; the video takes its name at the end.
+    CheckWritable(target->path + ".partial");
   }
   minihost::ScriptEnvironment env;
   try {

@@ -39,10 +39,12 @@ cmake --build "$build" --target glyphreel glyphreel_plugin -j "$(nproc 2>/dev/nu
 glyphreel="$build/cli/glyphreel"
 render() {
   "$glyphreel" render "$examples/example.cmv" --tileset "$examples/fixed-8x13-cp437.png" \
-    --colors "$examples/glyphreel-colors.txt" "$@"
+    --colors "$examples/glyphreel-colors.txt" -y "$@"
 }
 mkdir -p "$examples/out"
 "$glyphreel" info "$examples/example.cmv"
 render --scale 2 -o "$examples/out/example.mp4"
 render -o "$examples/out/example.gif"
 echo "render-example: wrote $examples/out/example.mp4 and $examples/out/example.gif"
+echo "render-example: the command is $glyphreel; 'cmake --install $build' (as root) or"
+echo "render-example: 'cmake --install $build --prefix ~/.local' puts it on your PATH"

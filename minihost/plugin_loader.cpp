@@ -2,28 +2,36 @@
 
 #include <filesystem>
 
+#include "minihost/c_interface.h"
 #include "minihost/shared_module.h"
 
 namespace minihost {
 namespace {
 
-struct OtherKind {
-  const char* symbol;
-  const char* kind;
-};
-
-constexpr OtherKind kOtherKinds[] = {
-    {"AvisynthPluginInit3", "an AviSynth 2.6 plugin"},
-    {"avisynth_c_plugin_init2", "an AviSynth C plugin"},
-    {"avisynth_c_plugin_init", "an AviSynth C plugin"},
+constexpr const char* kV26Entries[] = {
+    "AvisynthPluginInit3",
 #if defined(_WIN32)
-    {"_AvisynthPluginInit3@8", "an AviSynth 2.6 plugin"},
-    {"_avisynth_c_plugin_init2@4", "an AviSynth C plugin"},
-    {"_avisynth_c_plugin_init@4", "an AviSynth C plugin"},
+    "_AvisynthPluginInit3@8",
 #endif
 };
 
-constexpr const char* kEntryNames[] = {
+// The newer host's names for the C entries, 64-bit capable first.
+constexpr const char* kCEntries[] = {
+#if defined(_WIN32) && !defined(_WIN64)
+    "_avisynth_c_plugin_init2@4", "avisynth_c_plugin_init2@4", "avisynth_c_plugin_init2",
+    "_avisynth_c_plugin_init@4",  "avisynth_c_plugin_init@4",  "avisynth_c_plugin_init",
+#elif defined(_WIN32)
+    "avisynth_c_plugin_init2",
+    "_avisynth_c_plugin_init2@4",
+    "avisynth_c_plugin_init",
+    "_avisynth_c_plugin_init@4",
+#else
+    "avisynth_c_plugin_init2",
+    "avisynth_c_plugin_init",
+#endif
+};
+
+constexpr const char* k25Entries[] = {
     "AvisynthPluginInit2",
 #if defined(_WIN32)
     "_AvisynthPluginInit2@4",
@@ -32,15 +40,70 @@ constexpr const char* kEntryNames[] = {
 #endif
 };
 
+template <size_t N>
+void* FindFirst(const SharedModule& module, const char* const (&names)[N], const char** found) {
+  for (const char* name : names) {
+    if (void* symbol = module.Find(name)) {
+      *found = name;
+      return symbol;
+    }
+  }
+  return nullptr;
+}
+
+const char* MissingEntry(PluginFace face) {
+  switch (face) {
+    case PluginFace::kC:
+      return "not an AviSynth C plugin (no avisynth_c_plugin_init)";
+    case PluginFace::k25:
+      return "not an AviSynth 2.5 plugin (no AvisynthPluginInit2)";
+    default:
+      return "not an AviSynth 2.5 plugin (no AvisynthPluginInit2 or avisynth_c_plugin_init)";
+  }
+}
+
 std::string AbsolutePath(ScriptEnvironment& env, const std::string& path) {
   std::filesystem::path p(path);
   if (p.is_relative()) p = std::filesystem::path(env.WorkingDir()) / p;
   return p.lexically_normal().string();
 }
 
+struct Entry {
+  void* symbol;
+  bool c_face;
+};
+
+// The entry `face` allows, the C one first; raises the loader's refusal when there is none.
+Entry ChooseEntry(ScriptEnvironment& env, const SharedModule& module, const std::string& path,
+                  PluginFace face) {
+  const char* name = nullptr;
+  if (FindFirst(module, kV26Entries, &name) != nullptr) {
+    env.ThrowError(
+        "LoadPlugin: \"%s\" is an AviSynth 2.6 plugin (it exports %s), not an "
+        "AviSynth 2.5 plugin",
+        path.c_str(), name);
+  }
+  if (face != PluginFace::k25) {
+    if (void* entry = FindFirst(module, kCEntries, &name)) return {entry, true};
+  }
+  if (face != PluginFace::kC) {
+    if (void* entry = FindFirst(module, k25Entries, &name)) return {entry, false};
+  }
+  env.ThrowError("LoadPlugin: \"%s\" is %s", path.c_str(), MissingEntry(face));
+}
+
+// The description the entry returns, empty for none.
+const char* RunEntry(ScriptEnvironment& env, const Entry& entry) {
+  const char* description =
+      entry.c_face
+          ? RunCPluginEntry(env, reinterpret_cast<avisynth_c_plugin_init_fn*>(entry.symbol))
+          : env.RunPluginEntry(reinterpret_cast<AvisynthPluginInit2Func>(entry.symbol));
+  return description != nullptr ? description : "";
+}
+
 }  // namespace
 
-const char* LoadPlugin(ScriptEnvironment& env, const std::string& path) {
+const char* LoadPlugin(ScriptEnvironment& env, const std::string& path, PluginFace face) {
   const std::string absolute = AbsolutePath(env, path);
   PluginRegistry& registry = env.plugins();
   auto loading = registry.LockForLoading();
@@ -57,32 +120,17 @@ const char* LoadPlugin(ScriptEnvironment& env, const std::string& path) {
     return known->description;
   }
 
-  for (const OtherKind& other : kOtherKinds) {
-    if (module->Find(other.symbol) != nullptr) {
-      env.ThrowError("LoadPlugin: \"%s\" is %s (it exports %s), not an AviSynth 2.5 plugin",
-                     path.c_str(), other.kind, other.symbol);
-    }
-  }
-  AvisynthPluginInit2Func entry = nullptr;
-  for (const char* name : kEntryNames) {
-    entry = reinterpret_cast<AvisynthPluginInit2Func>(module->Find(name));
-    if (entry != nullptr) break;
-  }
-  if (entry == nullptr) {
-    env.ThrowError("LoadPlugin: \"%s\" is not an AviSynth 2.5 plugin (no AvisynthPluginInit2)",
-                   path.c_str());
-  }
-
+  const Entry entry = ChooseEntry(env, *module, path, face);
   const char* description = nullptr;
   try {
-    description = env.RunPluginEntry(entry);
+    description = RunEntry(env, entry);
   } catch (...) {
     // Kept open all the same: whatever the entry left behind (an AtExit function, a clip) has its
     // code in the module.
     registry.Add({absolute, std::move(module), nullptr});
     env.ThrowError("'%s' cannot be used as a plugin for AviSynth.", path.c_str());
   }
-  const char* kept = env.SaveString(description != nullptr ? description : "");
+  const char* kept = env.SaveString(description);
   registry.Add({absolute, std::move(module), kept});
   return kept;
 }

@@ -9,6 +9,7 @@
 // functions and frames, and closes the loaded plug-ins last: a plug-in's clips have their code in
 // the plug-in, so none may outlive it.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,16 +97,25 @@ class ScriptEnvironment final : public IScriptEnvironment {
   // current folder at the time of asking.
   std::string WorkingDir();
 
+  // For the C side of the host: registers a function that is called plainly, never with the 2.5
+  // protocol, whoever registers it; the registration keeps `owner` (what `user_data` points into)
+  // for as long as it lives.
+  void AddPlainFunction(const char* name, const char* params, ApplyFunc apply, void* user_data,
+                        std::shared_ptr<const void> owner);
+
   // For the plug-in loader: runs a plug-in's entry point with this environment, marking the
-  // functions it registers as 2.5 ones. When the entry throws, those registrations are withdrawn
-  // and the exception passes on.
+  // functions it registers through AddFunction as 2.5 ones. When the entry throws, every function
+  // registered meanwhile is withdrawn and the exception passes on.
   const char* RunPluginEntry(AvisynthPluginInit2Func entry);
+  const char* RunPluginEntry(const std::function<const char*()>& entry);
   PluginRegistry& plugins() { return plugins_; }
 
  private:
   struct Registration;
   using RegistrationPtr = std::shared_ptr<const Registration>;
 
+  void Register(const char* name, const char* params, ApplyFunc apply, void* user_data,
+                bool plugin25, std::shared_ptr<const void> owner);
   std::vector<RegistrationPtr> FindRegistrations(const char* name);
   AVSValue Apply(const Registration& chosen, const Binding& binding);
   AVSValue ApplyAs25(const Registration& chosen, const Binding& binding);

@@ -13,12 +13,24 @@ struct ScriptEnvironment::Registration {
   std::vector<Parameter> params;
   ApplyFunc apply;
   void* user_data;
-  bool plugin25;  // registered while a plug-in's entry point ran
-  int entry_tag;  // which entry point; 0 for the host's own functions
+  bool plugin25;  // registered through AddFunction while a plug-in's entry point ran
+  int entry_tag;  // which entry point was running; 0 for functions registered at other times
+  std::shared_ptr<const void> owner;
 };
 
 void ScriptEnvironment::AddFunction(const char* name, const char* params, ApplyFunc apply,
                                     void* user_data) {
+  Register(name, params, apply, user_data, true, nullptr);
+}
+
+void ScriptEnvironment::AddPlainFunction(const char* name, const char* params, ApplyFunc apply,
+                                         void* user_data, std::shared_ptr<const void> owner) {
+  Register(name, params, apply, user_data, false, std::move(owner));
+}
+
+void ScriptEnvironment::Register(const char* name, const char* params, ApplyFunc apply,
+                                 void* user_data, bool plugin25,
+                                 std::shared_ptr<const void> owner) {
   if (name == nullptr || *name == '\0' || apply == nullptr) {
     ThrowError("AddFunction: a function needs a name and a callback");
   }
@@ -30,9 +42,11 @@ void ScriptEnvironment::AddFunction(const char* name, const char* params, ApplyF
   r->name = name;
   r->apply = apply;
   r->user_data = user_data;
+  r->owner = std::move(owner);
   std::lock_guard<std::mutex> lock(functions_mutex_);
-  r->plugin25 = entry_thread_ == std::this_thread::get_id();
-  r->entry_tag = r->plugin25 ? entry_tag_ : 0;
+  const bool in_entry = entry_thread_ == std::this_thread::get_id();
+  r->plugin25 = plugin25 && in_entry;
+  r->entry_tag = in_entry ? entry_tag_ : 0;
   functions_.push_back(std::move(r));
 }
 
@@ -116,6 +130,10 @@ AVSValue ScriptEnvironment::Call(const char* name, const std::vector<Argument>& 
 }
 
 const char* ScriptEnvironment::RunPluginEntry(AvisynthPluginInit2Func entry) {
+  return RunPluginEntry([this, entry] { return entry(this); });
+}
+
+const char* ScriptEnvironment::RunPluginEntry(const std::function<const char*()>& entry) {
   int tag;
   {
     std::lock_guard<std::mutex> lock(functions_mutex_);
@@ -136,7 +154,7 @@ const char* ScriptEnvironment::RunPluginEntry(AvisynthPluginInit2Func entry) {
     functions_.swap(kept);
   };
   try {
-    const char* description = entry(this);
+    const char* description = entry();
     end_entry(0);
     return description;
   } catch (...) {

@@ -164,7 +164,7 @@ typedef AVS_Clip* AVSC_CC avs_new_c_filter_fn(AVS_ScriptEnvironment* env, AVS_Fi
 typedef AVS_VideoFrame* AVSC_CC avs_new_video_frame_a_fn(AVS_ScriptEnvironment* env,
                                                          const AVS_VideoInfo* vi, int align);
 typedef void AVSC_CC avs_release_video_frame_fn(AVS_VideoFrame* frame);
-/* Frame access (not exported by 2.5 hosts, where the header read the frame's fields). */
+/* Frame access (exported from 2.6 on; 2.5 hosts had these inline in their header). */
 typedef int AVSC_CC avs_get_pitch_p_fn(const AVS_VideoFrame* frame, int plane);
 typedef int AVSC_CC avs_get_row_size_p_fn(const AVS_VideoFrame* frame, int plane);
 typedef int AVSC_CC avs_get_height_p_fn(const AVS_VideoFrame* frame, int plane);
@@ -195,24 +195,6 @@ typedef unsigned char* AVSC_CC avs_get_write_ptr_p_fn(const AVS_VideoFrame* fram
   X(avs_get_height_p, 8)        \
   X(avs_get_read_ptr_p, 8)      \
   X(avs_get_write_ptr_p, 8)
-
-/* Classic 2.5 (32-bit Windows only) exports no frame access functions: its header read these
- * fields of the frame and its buffer directly. */
-typedef struct AVS_ClassicFrameBuffer {
-  unsigned char* data;
-  int data_size;
-  int sequence_number;
-  volatile long refcount;
-} AVS_ClassicFrameBuffer;
-
-typedef struct AVS_ClassicFrame {
-  volatile long refcount;
-  AVS_ClassicFrameBuffer* vfb;
-  int offset;
-  int pitch;
-  int row_size;
-  int height;
-} AVS_ClassicFrame;
 
 #ifdef __cplusplus
 }

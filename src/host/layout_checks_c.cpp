@@ -49,14 +49,3 @@ static_assert(offsetof(AVS_FilterInfo, free_filter) == At(96, 76, 72), "");
 static_assert(offsetof(AVS_FilterInfo, error) == At(104, 80, 76), "");
 static_assert(offsetof(AVS_FilterInfo, user_data) == At(112, 84, 80), "");
 static_assert(sizeof(AVS_FilterInfo) == At(120, 88, 84), "");
-
-#if defined(_WIN32) && !defined(_WIN64)
-// Only classic 2.5 hosts, 32-bit Windows alone, need the frame read through its fields.
-static_assert(offsetof(AVS_ClassicFrame, refcount) == 0, "");
-static_assert(offsetof(AVS_ClassicFrame, vfb) == 4 && offsetof(AVS_ClassicFrame, offset) == 8, "");
-static_assert(offsetof(AVS_ClassicFrame, pitch) == 12, "");
-static_assert(offsetof(AVS_ClassicFrame, row_size) == 16, "");
-static_assert(offsetof(AVS_ClassicFrame, height) == 20, "");
-static_assert(offsetof(AVS_ClassicFrameBuffer, data) == 0, "");
-static_assert(offsetof(AVS_ClassicFrameBuffer, refcount) == 12, "");
-#endif

@@ -59,7 +59,7 @@ std::string CreationFailureMessage() {
   } catch (const HostError& error) {
     return error.what();
   } catch (const std::bad_alloc&) {
-    return "Glyphreel: out of memory while opening the movie";
+    return kOutOfMemoryWhileOpening;
   } catch (const std::exception& failure) {
     return std::string("Glyphreel: unexpected failure while opening the movie: ") + failure.what();
   } catch (...) {

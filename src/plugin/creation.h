@@ -95,6 +95,9 @@ inline constexpr char kPluginDescription[] =
 // out, the arguments' clip included.
 std::unique_ptr<const MovieClip> CreateMovieClip(CreationArguments args, CreationHost& host);
 
+inline constexpr char kOutOfMemoryWhileOpening[] =
+    "Glyphreel: out of memory while opening the movie";
+
 // The message to raise for the failure being handled (call it in a catch block) that ended a
 // creation or a face's work around it: a refusal's or a host error's own text, and a
 // "Glyphreel: " message for anything else, running out of memory included.

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "gamefiles/font_name.h"
 #include "gamefiles/tag_lookup.h"
 #include "refusal.h"
 #include "text_format.h"
@@ -47,9 +48,7 @@ std::string FontImagePath(const TilesetArgument& tileset, const std::string& gam
   std::ifstream init_file(game_folder + "/data/init/init.txt", std::ios::in | std::ios::binary);
   if (!init_file.is_open()) throw Refusal("Glyphreel: Invalid 'DFdir'!");
   const std::string init_text = ReadWholeFile(init_file);
-  std::stringstream value = ReadTagValue("FULLFONT", init_text);
-  std::string font_name;
-  ExtractWord(value, font_name);
+  const std::string font_name = FontFileName(init_text, game_folder + "/data/art/");
   if (tileset.kind == TilesetArgument::Kind::kPath) return tileset.path;
   return game_folder + "/data/art/" + font_name;
 }

@@ -243,7 +243,9 @@ TEST_F(Command, InfoRefusesWhatThePluginRefuses) {
   } kCases[] = {
       {wrapped,
        "Glyphreel: CCMVs from the Reelcutter are currently unsupported! See Glyphreel.txt for "
-       "details.\n"},
+       "details.\nglyphreel: the file is a movie wrapped in one zlib stream: 'glyphreel unwrap " +
+           wrapped + " " + folder_.Path("wrapped-unwrapped.ccmv") +
+           "' writes the plain movie inside\n"},
       {text, "Glyphreel: Only CMV and CCMV files supported!\n"},
       {folder_.Path("none.cmv"), "Glyphreel: Couldn't open '" + folder_.Path("none.cmv") + "'\n"},
   };

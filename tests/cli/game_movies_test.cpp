@@ -43,7 +43,7 @@ TEST_F(GameMovies, DigestsMatchThePluginsFrames) {
 TEST_F(GameMovies, WritesAFrameForAPersonToLookAt) {
   const std::string pattern = std::string(GLYPHREEL_TEST_OUTPUT) + "/cli-dwarf_fortress-%03d.png";
   EXPECT_SUCCESS(RunGlyphreel({"render", Movie("dwarf_fortress.cmv"), "--dfdir", GLYPHREEL_DFDATA,
-                               "--frames", "150", "-o", pattern}));
+                               "--frames", "150", "-y", "-o", pattern}));
   EXPECT_TRUE(Exists(std::string(GLYPHREEL_TEST_OUTPUT) + "/cli-dwarf_fortress-150.png"));
 }
 

@@ -3,7 +3,9 @@
 
 #include "error_tail.h"
 #include "ffmpeg_command.h"
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
+#include "terminal/replace_prompt.h"
+#include "terminal/summary.h"
 
 namespace glyphreel::cli {
 namespace {
@@ -16,14 +18,62 @@ TEST(FfmpegCommand, DescribesRawFramesExactly) {
 // Odd sides are padded to even ones, and the output path is never read as an option or a
 // protocol.
 TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
-  const auto command = EncodeCommand("ffmpeg", VideoContainer::kMp4, {17, 10, 25, 1}, "-x:y.mp4");
+  const VideoSettings exact = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, true);
+  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4", false);
   const std::string line = JoinArguments(command);
   EXPECT_NE(line.find("pad=18:10"), std::string::npos) << line;
   EXPECT_NE(line.find("yuv444p"), std::string::npos) << line;
+  EXPECT_EQ(line.find("mpdecimate"), std::string::npos) << line;
   EXPECT_EQ(command.back(), "file:-x:y.mp4");
+  const VideoSettings mkv = ChooseVideoSettings(VideoContainer::kMkv, 16, 10, 1, 8, false);
   const std::string even =
-      JoinArguments(EncodeCommand("ffmpeg", VideoContainer::kMkv, {16, 10, 25, 1}, "a.mkv"));
+      JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv", false));
   EXPECT_EQ(even.find("pad="), std::string::npos) << even;
+  // The shared default: enlarged twice by repeating pixels, 4:2:0, repeats dropped with their
+  // times kept.
+  const VideoSettings shared = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, false);
+  const std::string enlarged =
+      JoinArguments(EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", true));
+  EXPECT_NE(enlarged.find("scale=iw*2:ih*2:flags=neighbor"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("format=yuv420p,mpdecimate"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("-fps_mode vfr"), std::string::npos) << enlarged;
+  EXPECT_EQ(enlarged.find("pad="), std::string::npos) << enlarged;
+}
+
+struct SettingsCase {
+  VideoContainer container;
+  int width, height, scale;
+  bool exact;
+  int enlarge, encoded_width, encoded_height;
+  const char* pixel_format;
+};
+
+// Odd scales are doubled within the largest picture hardware decoders take; even ones already
+// keep every pixel a block of its own.
+TEST(VideoSettings, EnlargeTwiceWhere420WouldBlurStrokes) {
+  const SettingsCase kCases[] = {
+      {VideoContainer::kMp4, 640, 300, 1, false, 2, 1280, 600, "yuv420p"},
+      {VideoContainer::kWebm, 9, 3, 3, false, 2, 18, 6, "yuv420p"},
+      {VideoContainer::kMp4, 1280, 400, 2, false, 1, 1280, 400, "yuv420p"},
+      {VideoContainer::kMp4, 2049, 300, 1, false, 1, 2050, 300, "yuv420p"},  // too wide
+      {VideoContainer::kMp4, 2048, 1152, 1, false, 2, 4096, 2304, "yuv420p"},
+      {VideoContainer::kMp4, 641, 301, 1, true, 1, 642, 302, "yuv444p"},
+      {VideoContainer::kMkv, 640, 300, 1, false, 1, 640, 300, "yuv444p"},
+  };
+  for (const SettingsCase& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const VideoSettings s =
+        ChooseVideoSettings(c.container, c.width, c.height, c.scale, 8, c.exact);
+    EXPECT_EQ(s.enlarge, c.enlarge);
+    EXPECT_EQ(s.encoded_width, c.encoded_width);
+    EXPECT_EQ(s.encoded_height, c.encoded_height);
+    EXPECT_STREQ(s.PixelFormat(), c.pixel_format);
+  }
+  // Quality 8 is the long-standing default; the scale runs both ways from it.
+  EXPECT_EQ(ChooseVideoSettings(VideoContainer::kMp4, 8, 8, 1, 8, false).crf, 16);
+  EXPECT_EQ(ChooseVideoSettings(VideoContainer::kWebm, 8, 8, 1, 8, false).crf, 24);
+  EXPECT_LT(ChooseVideoSettings(VideoContainer::kMp4, 8, 8, 1, 10, false).crf, 16);
+  EXPECT_GT(ChooseVideoSettings(VideoContainer::kMp4, 8, 8, 1, 1, false).crf, 30);
 }
 
 TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
@@ -31,8 +81,9 @@ TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
   EXPECT_NE(first.find("stats_mode=full"), std::string::npos);
   EXPECT_NE(first.find("reserve_transparent=0"), std::string::npos);
   const std::string second =
-      JoinArguments(GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif"));
+      JoinArguments(GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif", true));
   EXPECT_NE(second.find("dither=none"), std::string::npos);
+  EXPECT_NE(second.find("mpdecimate"), std::string::npos);
 }
 
 TEST(ErrorTail, KeepsTheLastWholeLines) {
@@ -57,6 +108,80 @@ TEST(ProgressBar, ShowsDoneOfTotalRateAndTimeLeft) {
             "raw [........................] 0/10 frames  0.0 fps  --:-- left");
   EXPECT_EQ(ProgressBar::Line("gif", 10, 7210, 1.0),
             "gif [........................] 10/7210 frames  10.0 fps  12:00 left");
+}
+
+// A GIF's two passes share one countdown: half way through the second pass, three quarters of
+// the render are done, and the rest takes a third of the time so far.
+TEST(ProgressBar, CountsDownOverEveryPass) {
+  const ProgressBar::State second = ProgressBar::Measure("gif", 100, 2, 1, 50, 30.0);
+  EXPECT_DOUBLE_EQ(second.fraction, 0.75);
+  EXPECT_DOUBLE_EQ(second.rate, 5.0);
+  EXPECT_DOUBLE_EQ(second.seconds_left, 10.0);
+  EXPECT_EQ(ProgressBar::Format(second, 0),
+            "gif [##################......] 50/100 frames  5.0 fps  0:10 left");
+}
+
+TEST(ProgressBar, FitsTheTerminalsWidth) {
+  const ProgressBar::State state = ProgressBar::Measure("colours", 7210, 2, 0, 3605, 100.0);
+  const struct {
+    int columns;
+    const char* line;
+  } kWidths[] = {
+      {0, "colours [######..................] 3605/7210 frames  36.0 fps  5:00 left"},
+      {80, "colours [######..................] 3605/7210 frames  36.0 fps  5:00 left"},
+      {60, "colours [##.........] 3605/7210 frames  36.0 fps  5:00 left"},
+      {50, "colours [##.........] 3605/7210 frames  5:00 left"},
+      {40, "colours [##......] 3605/7210  5:00 left"},
+      {30, "colours 3605/7210  5:00 left"},
+      {12, "colours 360"},
+  };
+  for (const auto& w : kWidths) {
+    SCOPED_TRACE(w.columns);
+    const std::string line = ProgressBar::Format(state, w.columns);
+    EXPECT_EQ(line, w.line);
+    if (w.columns > 0) {
+      EXPECT_LT(line.size(), static_cast<size_t>(w.columns));
+    }
+  }
+}
+
+TEST(Summary, SizesInDecimalUnits) {
+  const struct {
+    uint64_t bytes;
+    const char* text;
+  } kSizes[] = {{0, "0 bytes"},         {1, "1 byte"},       {999, "999 bytes"},
+                {1000, "1.0 kB"},       {41300, "41.3 kB"},  {999949, "999.9 kB"},
+                {999950, "1.0 MB"},     {1000000, "1.0 MB"}, {10485760, "10.5 MB"},
+                {1200000000, "1.20 GB"}};
+  for (const auto& size : kSizes) EXPECT_EQ(SizeText(size.bytes), size.text) << size.bytes;
+  EXPECT_EQ(RenderSummary("'fort.mp4'", 2400000, 18.0, 200),
+            "wrote 'fort.mp4': 2.4 MB, 18.00 s, 200 frames");
+}
+
+// The answer a user types: only yes replaces; an empty line or the end of input keeps the file.
+TEST(ReplacePrompt, OnlyAYesReplaces) {
+  const struct {
+    const char* typed;
+    bool replace;
+  } kAnswers[] = {{"y\n", true}, {"Yes\n", true}, {"n\n", false},    {"\n", false},
+                  {"", false},   {" y\n", false}, {"maybe\n", false}};
+  for (const auto& answer : kAnswers) {
+    SCOPED_TRACE(answer.typed);
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    ASSERT_TRUE(in && out);
+    std::fputs(answer.typed, in);
+    std::rewind(in);
+    EXPECT_EQ(AskToReplace("'x.mp4' exists", in, out), answer.replace);
+    std::rewind(out);
+    char asked[128] = {};
+    ASSERT_TRUE(std::fgets(asked, sizeof asked, out));
+    EXPECT_STREQ(asked, std::string(answer.typed).empty()
+                            ? "glyphreel: 'x.mp4' exists. Replace? [y/N] \n"
+                            : "glyphreel: 'x.mp4' exists. Replace? [y/N] ");
+    std::fclose(in);
+    std::fclose(out);
+  }
 }
 
 }  // namespace

@@ -56,20 +56,25 @@ struct ContainerCase {
   const char* pix_fmt;  // nullptr: not checked
 };
 
-// Odd sides are padded to even ones for the video codecs; colour stays at full resolution.
+// MP4 and WebM are 4:2:0 enlarged twice, so that every pixel keeps its colour; MKV and
+// --exact keep full-resolution colour at the picture's size; the program path encodes alike.
 TEST_F(Video, EachContainerHoldsEveryFrameAtTheClipsRate) {
   const std::vector<ContainerCase> kCases = {
-      {"a.mp4", {}, "24", "16", "25/1", "12", "yuv444p"},
+      {"a.mp4", {}, "48", "32", "25/1", "12", "yuv420p"},
       {"b.mkv", {"--crop", "0,0,3,3"}, "12", "12", "25/1", "12", "yuv444p"},
-      {"c.webm", {"--skip", "1"}, "24", "16", "25/2", "6", "yuv444p"},
+      {"c.webm", {"--skip", "1"}, "48", "32", "25/2", "6", "yuv420p"},
       {"d.mp4",
        {"--crop", "1,1,5,3", "--scale", "1", "--frames", "0-4"},
-       "20",
-       "12",
+       "40",
+       "24",
        "25/1",
        "5",
        nullptr},
       {"e.gif", {}, "24", "16", "25/1", "12", nullptr},
+      {"f.mp4", {"--exact"}, "24", "16", "25/1", "12", "yuv444p"},
+      {"g.webm", {"--exact", "--scale", "2"}, "48", "32", "25/1", "12", "yuv444p"},
+      {"h.mp4", {"--ffmpeg", "ffmpeg", "--frames", "2-"}, "48", "32", "25/1", "10", "yuv420p"},
+      {"i.mp4", {"--scale", "2"}, "48", "32", "25/1", "12", "yuv420p"},
   };
   for (const ContainerCase& c : kCases) {
     SCOPED_TRACE(c.file);
@@ -97,7 +102,7 @@ TEST_F(Video, OddSizesArePaddedToEvenOnes) {
   std::ofstream(tiles, std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   EXPECT_SUCCESS(RunGlyphreel({"render", movie_, "--tileset", tiles, "--colors", colors_, "--crop",
-                               "0,0,3,1", "-o", Out("odd.mp4")}));
+                               "0,0,3,1", "--exact", "-o", Out("odd.mp4")}));
   auto probed = Probe(Out("odd.mp4"));
   EXPECT_EQ(probed["width"], "10");
   EXPECT_EQ(probed["height"], "4");
@@ -125,7 +130,8 @@ TEST_F(Video, GifKeepsThePalettesColoursExactly) {
 TEST_F(Video, MissingFfmpegIsACleanError) {
   CommandSetup setup;
   setup.environment["PATH"] = folder_.Path("out");  // an empty folder
-  const CommandResult result = Render({"-o", Out("x.mp4")}, setup);
+  // GIFs always go through ffmpeg's palette filters.
+  const CommandResult result = Render({"-o", Out("x.gif")}, setup);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("glyphreel: 'ffmpeg' was not found"), std::string::npos) << result.err;
   EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
@@ -133,10 +139,22 @@ TEST_F(Video, MissingFfmpegIsACleanError) {
 
 // ffmpeg's own words and exit status are shown, and nothing of the failed video stays.
 TEST_F(Video, FfmpegFailuresShowTheirTail) {
-  const CommandResult result = Render({"-o", folder_.Path("missing/x.mp4")});
+  // An ffmpeg that reads its input and then fails as a full disk makes it fail.
+  const std::string ffmpeg = folder_.Path("failing-ffmpeg");
+  std::ofstream(ffmpeg) << "#!/bin/sh\ncat >/dev/null\necho \"$3: No space left on device\" >&2\n"
+                           "exit 3\n";
+  std::filesystem::permissions(ffmpeg, std::filesystem::perms::owner_all);
+  const CommandResult result = Render({"-o", Out("x.mp4"), "--ffmpeg", ffmpeg});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("(ffmpeg exit status "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("missing/x.mp4.partial"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("(ffmpeg exit status 3)"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
+  // The built-in encoder gives the system's reason.
+  const CommandResult builtin = Render({"-o", folder_.Path("missing/x.mp4")});
+  EXPECT_EQ(builtin.exit_code, 1);
+  EXPECT_NE(builtin.err.find("missing/x.mp4.partial': No such file or directory"),
+            std::string::npos)
+      << builtin.err;
 }
 
 // A video that fails leaves an earlier file of that name as it was.
@@ -144,7 +162,7 @@ TEST_F(Video, AFailedEncodeKeepsAnEarlierVideo) {
   const std::string path = Out("keep.mp4");
   std::ofstream(path) << "an earlier video";
   CommandSetup setup;
-  const CommandResult result = Render({"-o", path, "--ffmpeg", "false"}, setup);
+  const CommandResult result = Render({"-o", path, "-y", "--ffmpeg", "false"}, setup);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(ReadFile(path), "an earlier video");
   EXPECT_EQ(FilesIn(folder_.Path("out")), 1u);

@@ -46,6 +46,11 @@ void WriteFixtureTree(const std::string& root) {
   WriteGameFolder(at("game"), font_init, "font.png", kGlyphWidth, kGlyphHeight);
   WriteGameFolder(at("spacefont"), "[FULLFONT:font.png and more]", "font.png", kGlyphWidth,
                   kGlyphHeight);
+  // Tileset packs name their fonts with spaces.
+  WriteGameFolder(at("longfont"), "[FULLFONT:MLC 16x16 - Font.png]\n", "MLC 16x16 - Font.png",
+                  kGlyphWidth, kGlyphHeight);
+  WriteGameFolder(at("openfont"), "[FULLFONT: My Font.png \r\n[WINDOWED:YES]", "My Font.png",
+                  kGlyphWidth, kGlyphHeight);
   WriteGameFolder(at("badfont"), "[FULLFONT:absent.png]", "font.png", 1, 1);
   WriteGameFolder(at("emptyfont"), "[FULLFONT:]", "font.png", 1, 1);
   WriteGameFolder(at("nofullfont"), "[SOUND:YES]", "font.png", 1, 1);

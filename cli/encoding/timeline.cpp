@@ -1,0 +1,93 @@
+#include "timeline.h"
+
+#include <numeric>
+#include <string>
+
+#include "usage_error.h"
+
+namespace glyphreel::cli {
+namespace {
+
+using Wide = unsigned __int128;
+
+// a * b / c rounded down, or up, without overflow for anything a movie holds.
+int64_t MulDiv(uint64_t a, uint64_t b, uint64_t c, bool round_up = false) {
+  const Wide product = Wide{a} * b;
+  return static_cast<int64_t>(round_up ? (product + c - 1) / c : product / c);
+}
+
+// No output of more ticks than this: a movie of 2^31 frames at 1000 fps.
+constexpr int64_t kMaxTicks = int64_t{1} << 40;
+
+}  // namespace
+
+Ticks ChooseTicks(int64_t first, int64_t last, int skip, const std::optional<Rate>& fps,
+                  TickRate clip) {
+  Ticks ticks;
+  if (!fps) {
+    const uint64_t step = uint64_t{static_cast<unsigned>(skip)} + 1;
+    uint64_t num = clip.numerator;
+    uint64_t den = uint64_t{clip.denominator} * step;
+    const uint64_t divisor = std::gcd(num, den);
+    num /= divisor;
+    den /= divisor;
+    if (num == 0 || den > UINT32_MAX) throw UsageError("--skip: the frame rate would be too low");
+    ticks.rate = {static_cast<unsigned>(num), static_cast<unsigned>(den)};
+    for (int64_t frame = first; frame <= last; frame += static_cast<int64_t>(step)) {
+      ticks.frames.push_back(frame);
+    }
+    return ticks;
+  }
+  const unsigned divisor = std::gcd(fps->numerator, fps->denominator);
+  ticks.rate = {fps->numerator / divisor, fps->denominator / divisor};
+  if (last < first) return ticks;
+  // The span lasts count * clip.denominator / clip.numerator seconds; a tick lasts
+  // rate.denominator / rate.numerator.
+  const uint64_t count = static_cast<uint64_t>(last - first + 1);
+  const int64_t tick_count = MulDiv(count * clip.denominator, ticks.rate.numerator,
+                                    uint64_t{clip.numerator} * ticks.rate.denominator, true);
+  if (tick_count > kMaxTicks) throw UsageError("--fps: too many frames at that rate");
+  ticks.frames.reserve(static_cast<size_t>(tick_count));
+  for (int64_t k = 0; k < tick_count; ++k) {
+    ticks.frames.push_back(first + MulDiv(static_cast<uint64_t>(k) * ticks.rate.denominator,
+                                          clip.numerator,
+                                          uint64_t{ticks.rate.numerator} * clip.denominator));
+  }
+  return ticks;
+}
+
+void FramesOfSeconds(const std::optional<Seconds>& from, const std::optional<Seconds>& to,
+                     TickRate clip, int frame_count, int64_t& first, int64_t& last) {
+  const auto frame_at = [&](int64_t ms, bool round_up) {
+    return MulDiv(static_cast<uint64_t>(ms), clip.numerator, uint64_t{clip.denominator} * 1000,
+                  round_up);
+  };
+  first = from ? frame_at(from->milliseconds, false) : 0;
+  last = int64_t{frame_count} - 1;
+  if (to) last = std::min(last, frame_at(to->milliseconds, true) - 1);
+  if (first >= frame_count || last < first) {
+    throw UsageError("--from/--to: the movie lasts " +
+                     std::to_string(MulDiv(static_cast<uint64_t>(std::max(frame_count, 0)),
+                                           uint64_t{clip.denominator} * 1000, clip.numerator)) +
+                     " ms, so the span holds no frame");
+  }
+}
+
+Pictures MergeRepeats(const std::vector<int64_t>& tick_frames, const std::vector<int32_t>& runs) {
+  Pictures pictures;
+  for (size_t tick = 0; tick < tick_frames.size(); ++tick) {
+    const int64_t frame = tick_frames[tick];
+    const bool known = frame >= 0 && static_cast<size_t>(frame) < runs.size();
+    const bool repeat =
+        tick > 0 && known && !pictures.frames.empty() &&
+        static_cast<size_t>(pictures.frames.back()) < runs.size() &&
+        runs[static_cast<size_t>(frame)] == runs[static_cast<size_t>(pictures.frames.back())];
+    if (repeat) continue;
+    pictures.frames.push_back(frame);
+    pictures.ticks.push_back(static_cast<int64_t>(tick));
+  }
+  pictures.end_tick = static_cast<int64_t>(tick_frames.size());
+  return pictures;
+}
+
+}  // namespace glyphreel::cli

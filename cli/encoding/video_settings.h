@@ -1,0 +1,39 @@
+#pragma once
+// How a video is encoded, decided once and used alike by the built-in encoder and by an ffmpeg
+// program: the codec, the chroma layout, the enlargement that keeps one-pixel colours exact
+// under 4:2:0, the quality and the encoded size.
+#include <string>
+
+#include "output_target.h"
+
+namespace glyphreel::cli {
+
+struct VideoSettings {
+  VideoContainer container = VideoContainer::kMp4;
+  bool full_chroma = false;  // 4:4:4; else 4:2:0
+  int enlarge = 1;           // each pixel becomes enlarge x enlarge pixels
+  int width = 0;             // the picture before enlarging
+  int height = 0;
+  int encoded_width = 0;  // enlarged, then padded to even sides with black
+  int encoded_height = 0;
+  int crf = 16;
+  const char* preset = "medium";  // x264's
+
+  const char* Codec() const;        // "libx264", "libvpx-vp9"; GIFs are the palette pass's
+  const char* PixelFormat() const;  // "yuv420p" or "yuv444p"
+};
+
+// The largest picture we enlarge: what phones, televisions and hardware decoders take for
+// H.264 and VP9 (4096 x 2304).
+inline constexpr int kMaxEnlargedWidth = 4096;
+inline constexpr int kMaxEnlargedHeight = 2304;
+
+// MP4 and WebM are 4:2:0, which every player decodes; a picture whose pixels are not yet even
+// blocks (--scale 1, 3, ...) is enlarged twice where that stays within the largest picture, so
+// every 2 x 2 block that shares one colour sample holds one pixel of the clip. MKV, and any
+// container with `exact`, keeps 4:4:4 at the picture's own size. `scale` is the picture's
+// enlargement so far; `quality` runs from kMinQuality to kMaxQuality.
+VideoSettings ChooseVideoSettings(VideoContainer container, int width, int height, int scale,
+                                  int quality, bool exact);
+
+}  // namespace glyphreel::cli

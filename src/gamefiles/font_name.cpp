@@ -1,0 +1,42 @@
+#include "gamefiles/font_name.h"
+
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "gamefiles/tag_lookup.h"
+
+namespace glyphreel {
+namespace {
+
+constexpr char kBlanks[] = " \t\n\v\f\r";
+
+// The value up to the end of its first line, without blanks around it.
+std::string WholeValue(const std::string& value) {
+  std::string line = value.substr(0, value.find_first_of("\r\n"));
+  const size_t first = line.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return std::string();
+  const size_t last = line.find_last_not_of(kBlanks);
+  return line.substr(first, last - first + 1);
+}
+
+bool IsFile(const std::string& path) {
+  // A NUL would end the name early and so test another file.
+  if (path.find('\0') != std::string::npos) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+std::string FontFileName(const std::string& init_text, const std::string& art_folder) {
+  std::stringstream value = ReadTagValue("FULLFONT", init_text);
+  std::string first_word;
+  ExtractWord(value, first_word);
+  const std::string whole = WholeValue(value.str());
+  // Only a name with blanks inside differs from its first word.
+  if (whole != first_word && !whole.empty() && IsFile(art_folder + whole)) return whole;
+  return first_word;
+}
+
+}  // namespace glyphreel

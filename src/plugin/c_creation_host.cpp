@@ -1,0 +1,166 @@
+#include "plugin/c_creation_host.h"
+
+#include <memory>
+#include <string>
+
+namespace glyphreel {
+
+namespace {
+
+AVS_Clip* ClipOf(const HostClip& clip) { return static_cast<const CHostClip&>(clip).get(); }
+
+// A value of our own making that holds a host reference (a clip value), released with it.
+class HeldValue {
+ public:
+  explicit HeldValue(const CHostFunctions& host) : host_(host) { value_.type = AVS_VALUE_VOID; }
+  ~HeldValue() { host_.avs_release_value(value_); }
+  HeldValue(const HeldValue&) = delete;
+  HeldValue& operator=(const HeldValue&) = delete;
+  AVS_Value& value() { return value_; }
+
+ private:
+  const CHostFunctions& host_;
+  AVS_Value value_{};
+};
+
+AVS_Value IntValue(int n) {
+  AVS_Value value{};
+  value.type = AVS_VALUE_INT;
+  value.d.integer = n;
+  return value;
+}
+
+AVS_Value StringValue(const char* text) {
+  AVS_Value value{};
+  value.type = AVS_VALUE_STRING;
+  value.d.string = text;
+  return value;
+}
+
+AVS_Value ArrayValue(const AVS_Value* elements, int count) {
+  AVS_Value value{};
+  value.type = AVS_VALUE_ARRAY;
+  value.array_size = static_cast<short>(count);
+  value.d.array = elements;
+  return value;
+}
+
+// The host's rule: element i of an array when i is below its size; a parameter the script left
+// out arrives as a void element.
+AVS_Value ElementOf(const AVS_Value& args, int i) {
+  if (args.type == AVS_VALUE_ARRAY && i < args.array_size && args.d.array != nullptr) {
+    return args.d.array[i];
+  }
+  if (args.type == AVS_VALUE_ARRAY) {
+    AVS_Value none{};
+    none.type = AVS_VALUE_VOID;
+    return none;
+  }
+  return args;
+}
+
+std::optional<std::string> StringOf(const AVS_Value& value) {
+  if (value.type != AVS_VALUE_STRING || value.d.string == nullptr) return std::nullopt;
+  return std::string(value.d.string);
+}
+
+// What the host says when avs_invoke finds no filter of that name.
+constexpr char kFunctionNotFound[] = "Function Not Found";
+
+}  // namespace
+
+HostClipFacts CCreationHost::FactsOf(const HostClip& clip) {
+  const AVS_VideoInfo* vi = host_.avs_get_video_info(ClipOf(clip));
+  if (vi == nullptr) return {0, 0, 0};
+  return {vi->width, vi->height, vi->pixel_type};
+}
+
+TilesetPixels CCreationHost::FrameZeroOf(const HostClip& clip) {
+  AVS_VideoFrame* frame = host_.avs_get_frame(ClipOf(clip), 0);
+  if (frame == nullptr) {
+    const char* error = host_.avs_clip_get_error(ClipOf(clip));
+    if (error != nullptr) throw HostError(error);
+    return TilesetPixels::Owned({nullptr, 0, 0, 0}, nullptr);
+  }
+  // Held from here on: if the holder cannot be made, the frame is released at once.
+  avs_release_video_frame_fn* release = host_.avs_release_video_frame;
+  const std::shared_ptr<const void> held(frame, [release](const void* kept) {
+    release(static_cast<AVS_VideoFrame*>(const_cast<void*>(kept)));
+  });
+  const SheetView view{host_.avs_get_read_ptr_p(frame, AVS_DEFAULT_PLANE),
+                       host_.avs_get_pitch_p(frame, AVS_DEFAULT_PLANE),
+                       host_.avs_get_row_size_p(frame, AVS_DEFAULT_PLANE),
+                       host_.avs_get_height_p(frame, AVS_DEFAULT_PLANE)};
+  return TilesetPixels::Owned(view, held);
+}
+
+HostClipPtr CCreationHost::Invoke(const char* filter, const AVS_Value& args,
+                                  const char** arg_names) {
+  HeldValue result(host_);
+  // The host deep-copies the arguments; the result is ours to release, an error value too.
+  result.value() = host_.avs_invoke(env_, filter, args, arg_names);
+  const AVS_Value& value = result.value();
+  if (value.type == AVS_VALUE_ERROR) {
+    const std::string message = value.d.string != nullptr ? value.d.string : "";
+    if (message == kFunctionNotFound) {
+      throw HostFilterFault(HostFilterFault::Kind::kMissing, filter);
+    }
+    throw HostFilterFault(HostFilterFault::Kind::kFailed, filter, message);
+  }
+  if (value.type != AVS_VALUE_CLIP) throw HostFilterFault(HostFilterFault::Kind::kNoClip, filter);
+  AVS_Clip* clip = host_.avs_take_clip(value, env_);
+  if (clip == nullptr) throw HostFilterFault(HostFilterFault::Kind::kNoClip, filter);
+  try {
+    return std::make_unique<CHostClip>(host_, clip);
+  } catch (...) {
+    host_.avs_release_clip(clip);
+    throw;
+  }
+}
+
+HostClipPtr CCreationHost::LoadImageAsRgb32(const std::string& path) {
+  // The host may keep the path beyond this call, so it gets a copy of its own.
+  const char* saved_path = host_.avs_save_string(env_, path.c_str(), -1);
+  const AVS_Value image_args[] = {StringValue(saved_path), IntValue(0), StringValue("RGB32")};
+  const char* image_arg_names[] = {nullptr, "end", "pixel_type"};
+  const HostClipPtr image = Invoke("ImageSource", ArrayValue(image_args, 3), image_arg_names);
+  return ConvertToRgb32(*image);
+}
+
+HostClipPtr CCreationHost::ConvertToRgb32(const HostClip& clip) {
+  HeldValue source(host_);
+  host_.avs_set_to_clip(&source.value(), ClipOf(clip));
+  return Invoke("ConvertToRGB32", source.value(), nullptr);
+}
+
+HostClipPtr CCreationHost::KeyOutColour(const HostClip& clip, int colour) {
+  HeldValue source(host_);
+  host_.avs_set_to_clip(&source.value(), ClipOf(clip));
+  const AVS_Value key_args[] = {source.value(), IntValue(colour)};
+  return Invoke("ColorKeyMask", ArrayValue(key_args, 2), nullptr);
+}
+
+CreationArguments CCreationHost::ArgumentsOf(const AVS_Value& args) {
+  CreationArguments created;
+  created.movie_path = StringOf(ElementOf(args, 0)).value_or("");
+  created.game_folder = StringOf(ElementOf(args, 1));
+  const AVS_Value tileset = ElementOf(args, 2);
+  if (tileset.type == AVS_VALUE_CLIP) {
+    created.tileset.kind = TilesetArgument::Kind::kClip;
+    if (AVS_Clip* clip = host_.avs_take_clip(tileset, env_)) {
+      try {
+        created.tileset.clip = std::make_unique<CHostClip>(host_, clip);
+      } catch (...) {
+        host_.avs_release_clip(clip);
+        throw;
+      }
+    }
+  } else if (tileset.type == AVS_VALUE_STRING) {
+    created.tileset.kind = TilesetArgument::Kind::kPath;
+    created.tileset.path = tileset.d.string != nullptr ? tileset.d.string : "";
+  }
+  created.colors = StringOf(ElementOf(args, 3));
+  return created;
+}
+
+}  // namespace glyphreel

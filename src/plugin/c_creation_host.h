@@ -1,0 +1,46 @@
+#pragma once
+// What a creation needs of a host speaking the C interface: its clips, frames and the three host
+// filters through the avs_* functions. Only the C face uses it. Nothing here throws a host error:
+// the C interface reports them by value, so they become HostError and HostFilterFault.
+#include "host/avisynth_c.h"
+#include "plugin/c_host_functions.h"
+#include "plugin/creation.h"
+
+namespace glyphreel {
+
+// One reference on a host clip, dropped with the object.
+class CHostClip : public HostClip {
+ public:
+  CHostClip(const CHostFunctions& host, AVS_Clip* clip) : host_(host), clip_(clip) {}
+  ~CHostClip() override { host_.avs_release_clip(clip_); }
+  CHostClip(const CHostClip&) = delete;
+  CHostClip& operator=(const CHostClip&) = delete;
+  AVS_Clip* get() const { return clip_; }
+
+ private:
+  const CHostFunctions& host_;
+  AVS_Clip* clip_;
+};
+
+class CCreationHost : public CreationHost {
+ public:
+  // `env` is the one the creation callback was given, good for that call only.
+  CCreationHost(const CHostFunctions& host, AVS_ScriptEnvironment* env) : host_(host), env_(env) {}
+
+  HostClipFacts FactsOf(const HostClip& clip) override;
+  TilesetPixels FrameZeroOf(const HostClip& clip) override;
+  HostClipPtr LoadImageAsRgb32(const std::string& path) override;
+  HostClipPtr ConvertToRgb32(const HostClip& clip) override;
+  HostClipPtr KeyOutColour(const HostClip& clip, int colour) override;
+
+  // The script's arguments as the creation reads them; a clip element takes a reference.
+  CreationArguments ArgumentsOf(const AVS_Value& args);
+
+ private:
+  HostClipPtr Invoke(const char* filter, const AVS_Value& args, const char** arg_names);
+
+  const CHostFunctions& host_;
+  AVS_ScriptEnvironment* env_;
+};
+
+}  // namespace glyphreel

@@ -1,0 +1,190 @@
+// The plug-in's C face: the C entry point, which registers the script function, the creation
+// callback behind it, and the filter through which the host reads the movie clip. It only
+// translates; the creation routine and the movie clip decide. No exception leaves any function
+// here: the C interface hears of failures as error values and through the filter's error.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "clip/movie_clip.h"
+#include "host/avisynth_c.h"
+#include "plugin/c_creation_host.h"
+#include "plugin/c_host_functions.h"
+#include "plugin/creation.h"
+#include "refusal.h"
+
+#if defined(_WIN32)
+// Exported by name through the Windows build's link options.
+#define GLYPHREEL_C_EXPORT
+#else
+#define GLYPHREEL_C_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace glyphreel {
+
+namespace {
+
+// What the filter's callbacks read: the clip, and the one message a frame can fail with, made
+// once because the host keeps only the pointer.
+struct CFilterState {
+  std::unique_ptr<const MovieClip> movie;
+  std::string unfit_picture_message;
+};
+
+constexpr char kUnexpectedFrameFailure[] = "Glyphreel: unexpected failure while drawing a frame";
+constexpr char kUnkeptMessage[] = "Glyphreel: the host could not keep the error message";
+
+const CHostFunctions& Host() { return FindCHostFunctions(); }
+
+// The message of the failure being handled, kept where the host can read it after get_frame
+// returns: the host reads it at once, on the same thread, before that thread draws again.
+const char* FrameFailureMessage() noexcept {
+  thread_local std::string kept;
+  try {
+    try {
+      throw;
+    } catch (const Refusal& refusal) {
+      kept = refusal.what();
+      return kept.c_str();
+    }
+  } catch (...) {
+    return kUnexpectedFrameFailure;
+  }
+}
+
+const CFilterState& StateOf(const AVS_FilterInfo* fi) {
+  return *static_cast<const CFilterState*>(fi->user_data);
+}
+
+AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
+  AVS_VideoFrame* frame = nullptr;
+  try {
+    const CFilterState& state = StateOf(fi);
+    frame = Host().avs_new_video_frame_a(fi->env, &fi->vi, 16);
+    uint8_t* pixels = frame ? Host().avs_get_write_ptr_p(frame, AVS_DEFAULT_PLANE) : nullptr;
+    const int row_size = frame ? Host().avs_get_row_size_p(frame, AVS_DEFAULT_PLANE) : 0;
+    const int height = frame ? Host().avs_get_height_p(frame, AVS_DEFAULT_PLANE) : 0;
+    if (!state.movie->CanDrawInto(pixels, row_size, height)) {
+      if (frame) Host().avs_release_video_frame(frame);
+      fi->error = state.unfit_picture_message.c_str();
+      return nullptr;
+    }
+    state.movie->DrawFrame(n, {pixels, Host().avs_get_pitch_p(frame, AVS_DEFAULT_PLANE)});
+    return frame;
+  } catch (...) {
+    if (frame) Host().avs_release_video_frame(frame);
+    fi->error = FrameFailureMessage();
+    return nullptr;
+  }
+}
+
+int AVSC_CC GetParity(AVS_FilterInfo*, int) { return 0; }
+
+int AVSC_CC GetAudio(AVS_FilterInfo* fi, void* buf, int64_t, int64_t count) {
+  StateOf(fi).movie->FillSilence(buf, count);
+  return 0;
+}
+
+// Drawing only reads the clip, so the host's threads may share one instance.
+int AVSC_CC SetCacheHints(AVS_FilterInfo*, int cachehints, int) {
+  return cachehints == AVS_CACHE_GET_MTMODE ? AVS_MT_NICE_FILTER : 0;
+}
+
+void AVSC_CC FreeFilter(AVS_FilterInfo* fi) {
+  delete static_cast<CFilterState*>(fi->user_data);
+  fi->user_data = nullptr;
+}
+
+void SetVideoInfo(const ClipProperties& p, AVS_VideoInfo& vi) {
+  vi.width = p.width;
+  vi.height = p.height;
+  vi.fps_numerator = p.fps_numerator;
+  vi.fps_denominator = p.fps_denominator;
+  vi.num_frames = p.num_frames;
+  vi.pixel_type = AVS_CS_BGR32;
+  vi.audio_samples_per_second = p.audio_samples_per_second;
+  vi.sample_type = AVS_SAMPLE_INT16;
+  vi.num_audio_samples = p.num_audio_samples;
+  vi.nchannels = p.audio_channels;
+  vi.image_type = 0;
+}
+
+// A source filter around the movie clip, returned as a clip value holding the one reference.
+AVS_Value FilterValue(std::unique_ptr<const MovieClip> movie, AVS_ScriptEnvironment* env) {
+  auto state = std::make_unique<CFilterState>();
+  state->unfit_picture_message = movie->UnfitPictureMessage();
+  state->movie = std::move(movie);
+  AVS_Value none{};
+  none.type = AVS_VALUE_VOID;
+  AVS_FilterInfo* fi = nullptr;
+  AVS_Clip* clip = Host().avs_new_c_filter(env, &fi, none, 0);
+  if (clip == nullptr || fi == nullptr) {
+    if (clip != nullptr) Host().avs_release_clip(clip);
+    const char* error = Host().avs_get_error ? Host().avs_get_error(env) : nullptr;
+    throw HostError(error != nullptr ? error : "Glyphreel: the host made no filter for the clip");
+  }
+  SetVideoInfo(state->movie->properties(), fi->vi);
+  fi->get_frame = GetFrame;
+  fi->get_parity = GetParity;
+  fi->get_audio = GetAudio;
+  fi->set_cache_hints = SetCacheHints;
+  fi->free_filter = FreeFilter;
+  fi->user_data = state.release();
+  AVS_Value result{};
+  Host().avs_set_to_clip(&result, clip);
+  Host().avs_release_clip(clip);
+  return result;
+}
+
+AVS_Value ErrorValue(AVS_ScriptEnvironment* env, const std::string& message) {
+  AVS_Value error{};
+  error.type = AVS_VALUE_ERROR;
+  // The host keeps only the pointer.
+  const char* kept = Host().avs_save_string(env, message.c_str(), -1);
+  error.d.string = kept != nullptr ? kept : kUnkeptMessage;
+  return error;
+}
+
+AVS_Value AVSC_CC CreateGlyphreel(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
+  try {
+    if (const char* missing = Host().FirstMissing()) {
+      return ErrorValue(env, std::string("Glyphreel: this host has no ") + missing +
+                                 ", which the plug-in needs (AviSynth 2.6 or later)");
+    }
+    CCreationHost host(Host(), env);
+    return FilterValue(CreateMovieClip(host.ArgumentsOf(args), host), env);
+  } catch (...) {
+    try {
+      return ErrorValue(env, CreationFailureMessage());
+    } catch (...) {
+      AVS_Value error{};
+      error.type = AVS_VALUE_ERROR;
+      error.d.string = kOutOfMemoryWhileOpening;
+      return error;
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace glyphreel
+
+// Tileset: the clip form is registered first and the string form second, as the 2.5 face does;
+// both share one callback, which tells them apart by the argument's type. A host without the
+// functions the plug-in needs still gets the function, which then says what is missing.
+extern "C" GLYPHREEL_C_EXPORT const char* AVSC_CC
+avisynth_c_plugin_init(AVS_ScriptEnvironment* env) {
+  try {
+    const glyphreel::CHostFunctions& host = glyphreel::FindCHostFunctions();
+    if (host.avs_add_function == nullptr) {
+      return "Glyphreel: the host's C functions (avs_add_function) were not found";
+    }
+    host.avs_add_function(env, glyphreel::kFunctionName, glyphreel::kParamsWithClipTileset,
+                          glyphreel::CreateGlyphreel, nullptr);
+    host.avs_add_function(env, glyphreel::kFunctionName, glyphreel::kParamsWithPathTileset,
+                          glyphreel::CreateGlyphreel, nullptr);
+    return glyphreel::kPluginDescription;
+  } catch (...) {
+    return "Glyphreel: unexpected failure while registering the plug-in";
+  }
+}

@@ -1,0 +1,181 @@
+// glyphreel repair end to end: what it keeps of a cut-off or damaged movie is exactly the
+// uncut movie's frames, as the plug-in draws them.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_fixture.h"
+
+namespace glyphreel::cli {
+namespace {
+
+// The fixture movie: a header of 16 bytes, a chunk of 5 frames and a chunk of 7.
+constexpr size_t kHeaderBytes = 16;
+constexpr int kFirstChunkFrames = 5;
+constexpr size_t kFrameBytes = 2 * kColumns * kRows;
+
+class Repair : public Command {
+ protected:
+  // The --framemd5 lines "frame N digest", one per frame, of a movie.
+  std::vector<std::string> Digests(const std::string& movie) {
+    const CommandResult result =
+        RunGlyphreel({"render", movie, "--tileset", tileset_, "--colors", colors_, "--framemd5"});
+    EXPECT_SUCCESS(result);
+    std::vector<std::string> lines;
+    std::istringstream text(result.out);
+    for (std::string line; std::getline(text, line);) {
+      if (line.rfind("frame ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::string WriteBytes(const std::string& name, const std::string& bytes) {
+    const std::string path = folder_.Path(name);
+    mw::WriteFile(path, mw::Bytes(bytes.begin(), bytes.end()));
+    return path;
+  }
+};
+
+// Whole frames in the inflated prefix of a cut zlib stream: what a repair can promise.
+size_t WholeFramesIn(const std::string& stream) {
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  std::vector<uint8_t> out(1 << 20);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  inflate(&z, Z_SYNC_FLUSH);
+  const size_t made = out.size() - z.avail_out;
+  inflateEnd(&z);
+  return made / kFrameBytes;
+}
+
+TEST_F(Repair, AMovieCutInsideItsLastChunkKeepsEveryWholeFrame) {
+  const std::string whole = ReadFile(movie_);
+  const std::vector<std::string> uncut = Digests(movie_);
+  ASSERT_EQ(uncut.size(), size_t{kFrames});
+  size_t first_length = 0;
+  for (int i = 3; i >= 0; --i) first_length = first_length * 256 + uint8_t(whole[kHeaderBytes + i]);
+  const size_t last_chunk = kHeaderBytes + 4 + first_length;
+  const size_t last_stream = last_chunk + 4;
+  const struct {
+    const char* what;
+    size_t size;
+  } kCuts[] = {
+      {"one byte short", whole.size() - 1},
+      {"half of the last chunk", (last_stream + whole.size()) / 2},
+      {"just after the last chunk's length", last_stream},
+      {"inside the last chunk's length", last_chunk + 2},
+  };
+  for (const auto& cut : kCuts) {
+    SCOPED_TRACE(cut.what);
+    const std::string in = WriteBytes("cut.cmv", whole.substr(0, cut.size));
+    const std::string out = folder_.Path("repaired.cmv");
+    std::filesystem::remove(out);
+    const CommandResult result = RunGlyphreel({"repair", in, out});
+    EXPECT_SUCCESS(result);
+    const size_t kept =
+        kFirstChunkFrames + (cut.size > last_stream
+                                 ? WholeFramesIn(whole.substr(last_stream, cut.size - last_stream))
+                                 : 0);
+    EXPECT_NE(result.out.find("kept " + std::to_string(kept) + " frames"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("dropped: "), std::string::npos) << result.out;
+    const std::vector<std::string> repaired = Digests(out);
+    EXPECT_EQ(repaired, std::vector<std::string>(uncut.begin(), uncut.begin() + kept));
+  }
+}
+
+TEST_F(Repair, AnIntactMovieIsCopiedUnchanged) {
+  const std::string ccmv = folder_.Path("movie.ccmv");
+  mw::WriteFile(ccmv, mw::WriteCcmv(kColumns, kRows, TestFrames(kColumns, kRows, 3)));
+  for (const std::string& in : {movie_, ccmv}) {
+    SCOPED_TRACE(in);
+    const std::string out = folder_.Path("copy" + std::filesystem::path(in).extension().string());
+    const CommandResult result = RunGlyphreel({"repair", in, out});
+    EXPECT_SUCCESS(result);
+    EXPECT_NE(result.out.find("is intact"), std::string::npos) << result.out;
+    EXPECT_TRUE(ReadFile(out) == ReadFile(in));
+  }
+}
+
+TEST_F(Repair, ACutCcmvKeepsItsWholeFramesAndCountsThem) {
+  const std::string ccmv = folder_.Path("movie.ccmv");
+  mw::WriteFile(ccmv, mw::WriteCcmv(kColumns, kRows, TestFrames(kColumns, kRows, 5)));
+  const std::vector<std::string> uncut = Digests(ccmv);
+  const std::string whole = ReadFile(ccmv);
+  const std::string in = WriteBytes("cut.ccmv", whole.substr(0, whole.size() - 7));
+  const std::string out = folder_.Path("repaired.ccmv");
+  const CommandResult result = RunGlyphreel({"repair", in, out});
+  EXPECT_SUCCESS(result);
+  EXPECT_NE(result.out.find("kept 4 frames"), std::string::npos) << result.out;
+  EXPECT_EQ(Digests(out), std::vector<std::string>(uncut.begin(), uncut.begin() + 4));
+}
+
+// A damaged chunk inside the movie costs only its own frames after the damage.
+TEST_F(Repair, ADamagedChunkKeepsTheChunksAfterIt) {
+  const std::vector<std::string> uncut = Digests(movie_);
+  std::string damaged = ReadFile(movie_);
+  for (size_t i = kHeaderBytes + 6; i < kHeaderBytes + 12; ++i) damaged[i] = '\xFF';
+  const std::string in = WriteBytes("damaged.cmv", damaged);
+  const CommandResult refused =
+      RunGlyphreel({"render", in, "--tileset", tileset_, "--colors", colors_, "--framemd5"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("\nglyphreel: 'glyphreel repair "), std::string::npos) << refused.err;
+
+  const std::string out = folder_.Path("repaired.cmv");
+  const CommandResult result = RunGlyphreel({"repair", in, out});
+  EXPECT_SUCCESS(result);
+  EXPECT_NE(result.out.find("is damaged"), std::string::npos) << result.out;
+  const std::vector<std::string> repaired = Digests(out);
+  ASSERT_GE(repaired.size(), size_t{kFrames - kFirstChunkFrames});
+  // The second chunk's frames come out as they were, now counted from where the first one ends.
+  const size_t lost = uncut.size() - repaired.size();
+  for (size_t n = kFirstChunkFrames; n < uncut.size(); ++n) {
+    EXPECT_EQ(repaired[n - lost].substr(repaired[n - lost].find(' ', 6)),
+              uncut[n].substr(uncut[n].find(' ', 6)));
+  }
+}
+
+TEST_F(Repair, RefusesWhatItCannotHelpWithAndLeavesNothing) {
+  const std::string whole = ReadFile(movie_);
+  const std::string out = folder_.Path("out.cmv");
+  const struct {
+    const char* what;
+    std::string input;
+    const char* message;
+  } kCases[] = {
+      {"no whole frame", whole.substr(0, kHeaderBytes + 9), "holds no whole frame"},
+      {"zlib-wrapped", "\x78\x9C" + whole, "'glyphreel unwrap'"},
+      {"no movie", std::string(5, 'x'), "Glyphreel: the movie file is too short"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult result = RunGlyphreel({"repair", WriteBytes("in.cmv", c.input), out});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(out + ".partial"));
+  }
+  const CommandResult itself = RunGlyphreel({"repair", movie_, movie_});
+  EXPECT_EQ(itself.exit_code, 1);
+  EXPECT_TRUE(ReadFile(movie_) == whole);
+}
+
+TEST_F(Repair, AnExistingOutputIsReplacedOnlyWithYes) {
+  const std::string out = folder_.Path("out.cmv");
+  mw::WriteFile(out, {'o', 'l', 'd'});
+  const CommandResult kept = RunGlyphreel({"repair", movie_, out});
+  EXPECT_EQ(kept.exit_code, 1);
+  EXPECT_NE(kept.err.find("exists: give -y to replace it"), std::string::npos) << kept.err;
+  EXPECT_EQ(ReadFile(out), "old");
+  EXPECT_SUCCESS(RunGlyphreel({"repair", "-y", movie_, out}));
+  EXPECT_TRUE(ReadFile(out) == ReadFile(movie_));
+}
+
+}  // namespace
+}  // namespace glyphreel::cli

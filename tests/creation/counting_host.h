@@ -1,0 +1,53 @@
+#pragma once
+// A creation host of plain memory that counts every clip and frame it hands out and has not got
+// back, and whose host filters pass, fail or misbehave on request.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/creation.h"
+
+namespace glyphreel::creationtest {
+
+// What a filter step of the host does.
+enum class Step { kPass, kFail, kMissing, kNoClip, kRgb24 };
+
+struct SheetSpec {
+  int width = 32;
+  int height = 32;
+  int pixel_type = kPixelTypeRgb32;
+  uint8_t alpha = 255;  // of every pixel
+  bool gives_frame = true;
+};
+
+class CountingHost : public CreationHost {
+ public:
+  HostClipFacts FactsOf(const HostClip& clip) override;
+  TilesetPixels FrameZeroOf(const HostClip& clip) override;
+  HostClipPtr LoadImageAsRgb32(const std::string& path) override;
+  HostClipPtr ConvertToRgb32(const HostClip& clip) override;
+  HostClipPtr KeyOutColour(const HostClip& clip, int colour) override;
+
+  // A clip as the script would pass it.
+  HostClipPtr MakeClip(const SheetSpec& spec);
+
+  int clips_held() const { return clips_held_; }
+  int frames_held() const { return frames_held_; }
+  const std::vector<std::string>& calls() const { return calls_; }
+
+  SheetSpec image;  // what the image loader makes
+  Step load = Step::kPass;
+  Step convert = Step::kPass;
+  Step key = Step::kPass;
+
+  class Clip;
+
+ private:
+  HostClipPtr Apply(Step step, const char* filter, SheetSpec made);
+
+  int clips_held_ = 0;
+  int frames_held_ = 0;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace glyphreel::creationtest

@@ -1,0 +1,132 @@
+// Our host's C side, through a toy C plug-in that finds the avs_* functions as a real one does:
+// the exports themselves, the loader's choice of entry, values, error values, filters and their
+// frames, and the references a C plug-in's calls leave behind.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "minihost/c_interface.h"
+#include "minihost/plugin_loader.h"
+#include "minihost/script_environment.h"
+#include "minihost/still_clip.h"
+
+namespace {
+
+using minihost::LoadPlugin;
+using minihost::PluginFace;
+using minihost::ScriptEnvironment;
+
+std::string ErrorOf(ScriptEnvironment& env, const char* function,
+                    const std::vector<ScriptEnvironment::Argument>& args) {
+  try {
+    env.Call(function, args);
+  } catch (const AvisynthError& e) {
+    return e.msg;
+  }
+  return "(no error)";
+}
+
+TEST(CHostFunctions, EachIsExportedByTheProgramUnderItsPlainName) {
+  ASSERT_GT(minihost::kCHostFunctionCount, 20);
+  for (int i = 0; i < minihost::kCHostFunctionCount; ++i) {
+    const minihost::CHostFunction& f = minihost::kCHostFunctions[i];
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, f.name), f.address);
+  }
+}
+
+TEST(CPluginLoading, TheCEntryIsTakenBeforeThe25One) {
+  const struct {
+    PluginFace face;
+    const char* description;
+    const char* face_answer;
+  } cases[] = {
+      {PluginFace::kAny, "ToyC - a test C plug-in", "c"},
+      {PluginFace::kC, "ToyC - a test C plug-in", "c"},
+      {PluginFace::k25, "Toy - its 2.5 face", "2.5"},
+  };
+  for (const auto& c : cases) {
+    ScriptEnvironment env;
+    EXPECT_STREQ(LoadPlugin(env, TOY_C_PLUGIN, c.face), c.description);
+    EXPECT_STREQ(env.Call("ToyFace", {}).AsString(), c.face_answer);
+    EXPECT_EQ(env.FunctionExists("ToyCSum"), c.face != PluginFace::k25);
+  }
+  ScriptEnvironment env;
+  try {
+    LoadPlugin(env, TOY_PLUGIN, PluginFace::kC);
+    ADD_FAILURE() << "a 2.5-only module taken as a C one";
+  } catch (const AvisynthError& e) {
+    EXPECT_NE(std::string(e.msg).find("not an AviSynth C plugin"), std::string::npos) << e.msg;
+  }
+}
+
+class ToyCPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadPlugin(env_, TOY_C_PLUGIN); }
+  PClip Source() {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 3 * 2 * 4; ++i) bytes.push_back(static_cast<uint8_t>(10 * i));
+    return minihost::MakeStillClip(&env_, VideoInfo::CS_BGR32, 3, 2, bytes, 4);
+  }
+  ScriptEnvironment env_;
+};
+
+TEST_F(ToyCPlugin, ValuesAndErrorValuesCrossAsTheHostsOwn) {
+  EXPECT_EQ(env_.Call("ToyCSum", {2, {"b", 40}}).AsInt(), 42);
+  EXPECT_EQ(env_.Call("ToyCSum", {2}).AsInt(), 2);  // an omitted optional arrives as void
+  EXPECT_EQ(ErrorOf(env_, "ToyCFail", {"boom"}), "ToyC: boom (100%)");
+  EXPECT_EQ(ErrorOf(env_, "ToyCSum", {"two"}),
+            "Script error: Invalid arguments to function 'ToyCSum'.");
+}
+
+TEST_F(ToyCPlugin, InvokeGivesResultsAndErrorsAsValues) {
+  EXPECT_EQ(env_.Call("ToyCInvoke", {"NoSuchFilter"}).AsString(),
+            std::string("Function Not Found"));
+  const std::string missing = env_.Call("ToyCInvoke", {"ImageSource", "/no/such.png"}).AsString();
+  EXPECT_EQ(missing.rfind("ImageReader: ", 0), 0u) << missing;
+  EXPECT_EQ(env_.Call("ToyCInvoke", {"ConvertToRGB32"}).AsString(),
+            std::string("Script error: Invalid arguments to function 'ConvertToRGB32'."));
+}
+
+TEST_F(ToyCPlugin, AFiltersFramesHaveTheHostsPitchAndItsErrorsAreTheHosts) {
+  env_.SetExtraPitch(20);
+  const PClip source = Source();
+  const PVideoFrame original = source->GetFrame(0, &env_);
+  {
+    const PClip inverted = env_.Call("ToyCInvert", {source, {"fail_at", 2}}).AsClip();
+    EXPECT_EQ(env_.Call("ToyCLiveFilters", {}).AsInt(), 1);
+    EXPECT_EQ(inverted->GetVideoInfo().width, 3);
+    EXPECT_EQ(inverted->GetVideoInfo().num_frames, 4);
+    const PVideoFrame frame = inverted->GetFrame(1, &env_);
+    EXPECT_EQ(frame->GetPitch(), 64 + 20);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(frame->GetReadPtr()[y * frame->GetPitch() + x],
+                  255 - original->GetReadPtr()[y * original->GetPitch() + x]);
+      }
+    }
+    EXPECT_EQ(frame->refcount, 1);  // the plug-in's reference became the caller's
+    try {
+      inverted->GetFrame(2, &env_);
+      ADD_FAILURE() << "no error";
+    } catch (const AvisynthError& e) {
+      EXPECT_STREQ(e.msg, "ToyC: frame failed on purpose");
+    }
+    EXPECT_EQ(source->RefCount(), 2);  // ours, and the filter's stored child
+  }
+  EXPECT_EQ(env_.Call("ToyCLiveFilters", {}).AsInt(), 0);
+  EXPECT_EQ(source->RefCount(), 1);
+  EXPECT_EQ(original->refcount, 2);  // ours and the still clip's: the plug-in gave its own back
+}
+
+TEST_F(ToyCPlugin, ClipArgumentsKeepTheirCountOverRepeatedCalls) {
+  const PClip source = Source();
+  for (int call = 0; call < 3; ++call) {
+    env_.Call("ToyCInvert", {source});
+    EXPECT_EQ(source->RefCount(), 1) << "call " << call;
+  }
+}
+
+}  // namespace
