@@ -19,7 +19,8 @@
 #include "text_format.h"
 
 #if defined(_WIN32)
-#define GLYPHREEL_VS_EXPORT __declspec(dllexport)
+// Exported by name through the module-definition file of the 64-bit Windows build.
+#define GLYPHREEL_VS_EXPORT
 #else
 #define GLYPHREEL_VS_EXPORT __attribute__((visibility("default")))
 #endif
