@@ -11,6 +11,8 @@
 // before the movie is read: the peak while the store is opened, and what an open store holds
 // once frames have been drawn from several threads.
 // After the table: the ratio lines, each with its goal in the comment beside its computation.
+// An hour of play in the 32-bit Windows build, too long for a benchmark run, is measured by
+// tests/windows/hour-recording.sh (the Windows stage of CI runs it).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-// Writes a synthetic recording for measurements by hand (see hour_in_wine.sh):
+// Writes a synthetic recording for measurements by hand (see tests/windows/hour-recording.sh):
 //   glyphreel_long_recording OUT.cmv FRAMES
 // 360000 frames are an hour at 100 fps.
 #include <cstdio>
