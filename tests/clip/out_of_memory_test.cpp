@@ -22,15 +22,20 @@ namespace {
 
 namespace mw = glyphreel::moviewriter;
 
+// A sheet of few kinds of pixel, which the renderer draws by the indexed way.
+Picture FewKindsSheet() {
+  return MakeSheet(32, 32, 0, [](int x, int y) {
+    return Pixel{255, 255, 255, static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)};
+  });
+}
+
 TEST(ClipOutOfMemoryTest, EveryFailedAllocationRaisesAndReleasesEverything) {
   standin::ScriptEnvironment env;
   ScratchFolder folder;
   const std::string palette = WritePaletteFile(folder.path(), std::vector<uint32_t>(16, 0x808080));
   // One sheet for each way of drawing that prepares tables: few kinds of pixel (indexed) and
   // many (term tiles).
-  const Picture few_kinds = MakeSheet(32, 32, 0, [](int x, int y) {
-    return Pixel{255, 255, 255, static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)};
-  });
+  const Picture few_kinds = FewKindsSheet();
   const Picture many_kinds = MakeSheet(32, 32, 0, [](int x, int y) {
     return Pixel{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 200};
   });
@@ -73,9 +78,7 @@ TEST(ClipOutOfMemoryTest, AFrameWhoseChunkCannotBeUnpackedIsTheHostsError) {
   standin::ScriptEnvironment env;
   ScratchFolder folder;
   const std::string palette = WritePaletteFile(folder.path(), std::vector<uint32_t>(16, 0x808080));
-  const Picture sheet = MakeSheet(32, 32, 0, [](int x, int y) {
-    return Pixel{255, 255, 255, static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)};
-  });
+  const Picture sheet = FewKindsSheet();
   const PClip tileset = TilesetClip(env, sheet);
   // Two chunks of 200 frames of 4 x 3 cells, 4800 bytes each; a picture is 8 x 6 pixels.
   mw::CmvOptions options;
