@@ -67,9 +67,13 @@ Output:
 
 Videos:
   --fps N[/D]         the video's rate, e.g. 30 or 30000/1001: each frame shows the movie frame
-                      current at its time (default: the movie's own; a GIF of a faster movie
-                      than 50 fps gets 50, the fastest GIF players show)
+                      current at its time (default: the movie's own; a GIF of a movie faster
+                      than 50 fps gets 50, the fastest rate GIF players show)
   --quality N         1 (smallest file) to 10 (best); default 8
+  --width W           resize the video to W pixels wide (16 to 7680), its height in
+                      proportion: smaller by averaging pixels, larger by repeating them
+  --max-size SIZE     keep the video (not a GIF) under SIZE, e.g. 10M, 500k (in 1024s): one
+                      over it is encoded again at the bit rate that fits
   --exact             full-resolution colour (4:4:4) at the picture's own size, as MKV has by
                       default: exact at its size, but Safari, phones, televisions and browsers
                       on Windows do not play it
