@@ -35,7 +35,7 @@ TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
   const VideoSettings shared = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, false);
   const std::string enlarged = JoinArguments(
       EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", RepeatedTicks{7, 20, 25}));
-  EXPECT_NE(enlarged.find("scale=iw*2:ih*2:flags=neighbor"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("scale=34:20:flags=neighbor"), std::string::npos) << enlarged;
   EXPECT_NE(enlarged.find("format=gbrp,mpdecimate=hi=0:lo=0:frac=0:max=0,scale="),
             std::string::npos)
       << enlarged;
@@ -83,11 +83,12 @@ TEST(VideoSettings, EnlargeTwiceWhere420WouldBlurStrokes) {
 }
 
 TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
-  const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", {8, 8, 50, 1}, "p.png"));
+  const VideoSettings gif = ChooseVideoSettings(VideoContainer::kGif, 8, 8, 1, 8, false);
+  const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png"));
   EXPECT_NE(first.find("stats_mode=full"), std::string::npos);
   EXPECT_NE(first.find("reserve_transparent=0"), std::string::npos);
   const std::string second = JoinArguments(
-      GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif", RepeatedTicks{2, 3, 4}));
+      GifEncodeCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png", "o.gif", RepeatedTicks{2, 3, 4}));
   EXPECT_NE(second.find("dither=none"), std::string::npos);
   EXPECT_NE(second.find("mpdecimate"), std::string::npos);
 }
