@@ -222,8 +222,9 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
               : static_cast<double>(max_bytes) * 8 * 0.92 / std::max(seconds, 0.01);
       attempt.bit_rate = std::max<int64_t>(static_cast<int64_t>(aim), kLowestBitRate);
       if (plan.progress) {
-        std::fprintf(stderr, "glyphreel: %ju bytes is over --max-size; encoding at %lld kbit/s\n",
-                     size, static_cast<long long>(attempt.bit_rate / 1000));
+        plan.progress->Note("glyphreel: " + std::to_string(size) +
+                            " bytes is over --max-size; encoding at " +
+                            std::to_string(attempt.bit_rate / 1000) + " kbit/s");
       }
     }
   }
