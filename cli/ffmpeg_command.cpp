@@ -1,5 +1,8 @@
 #include "ffmpeg_command.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace glyphreel::cli {
 namespace {
 
@@ -27,7 +30,9 @@ constexpr char kDropRepeats[] = "mpdecimate=hi=0:lo=0:frac=0:max=0";
 // pixels; the conversion to YUV has the matrix tagged, so that players decode the colours as
 // they were encoded.
 std::string VideoFilter(const VideoSettings& settings, bool drop_repeats) {
-  std::string filter = "scale=";
+  // Repeats go first, compared in planes (an unscaled shuffle), so only kept frames are scaled.
+  std::string filter = drop_repeats ? std::string("format=gbrp,") + kDropRepeats + "," : "";
+  filter += "scale=";
   if (settings.enlarge > 1) {
     filter +=
         "iw*" + std::to_string(settings.enlarge) + ":ih*" + std::to_string(settings.enlarge) + ":";
@@ -38,9 +43,21 @@ std::string VideoFilter(const VideoSettings& settings, bool drop_repeats) {
     filter += ",pad=" + std::to_string(settings.encoded_width) + ":" +
               std::to_string(settings.encoded_height);
   }
-  filter += std::string(",format=") + settings.PixelFormat();
-  if (drop_repeats) filter += std::string(",") + kDropRepeats;
-  return filter;
+  return filter + ",format=" + settings.PixelFormat();
+}
+
+// Output times counted in ticks, and the last picture lasting to the end, where ffmpeg would
+// give it one tick. The muxer's time base is not known here, but the last packet's time stands
+// for `last_start` ticks in it.
+void AppendRepeatTiming(std::vector<std::string>& command, const RawVideoFormat& format,
+                        const RepeatedTicks& repeats) {
+  Append(command, {"-fps_mode", "vfr", "-enc_time_base"});
+  command.push_back(std::to_string(format.fps_denominator) + "/" +
+                    std::to_string(format.fps_numerator));
+  command.push_back("-bsf:v");
+  command.push_back("setts=duration=if(eq(N\\," + std::to_string(repeats.pictures - 1) +
+                    ")\\,PTS*" + std::to_string(repeats.end - repeats.last_start) + "/" +
+                    std::to_string(repeats.last_start) + "\\,DURATION)");
 }
 
 }  // namespace
@@ -69,11 +86,11 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
 
 std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
                                        const RawVideoFormat& format, const std::string& output,
-                                       bool drop_repeats) {
+                                       const std::optional<RepeatedTicks>& repeats) {
   std::vector<std::string> command = Start(ffmpeg, format);
   command.push_back("-vf");
-  command.push_back(VideoFilter(settings, drop_repeats));
-  if (drop_repeats) Append(command, {"-fps_mode", "vfr"});
+  command.push_back(VideoFilter(settings, repeats.has_value()));
+  if (repeats) AppendRepeatTiming(command, format, *repeats);
   Append(command, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                    "-color_range", "tv", "-c:v", settings.Codec(), "-crf"});
   command.push_back(std::to_string(settings.crf));
@@ -109,17 +126,29 @@ std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const RawV
 
 std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const RawVideoFormat& format,
                                           const std::string& palette, const std::string& output,
-                                          bool drop_repeats) {
+                                          const std::optional<RepeatedTicks>& repeats) {
   std::vector<std::string> command = Start(ffmpeg, format);
   // A "%" in the name is no frame-number pattern here.
   Append(command, {"-f", "image2", "-pattern_type", "none", "-i"});
   command.push_back(FileArgument(palette));
   // The comparison needs planes; the palette wants BGRA again.
   command.push_back("-lavfi");
-  command.push_back(drop_repeats ? std::string("[0:v]format=gbrp,") + kDropRepeats +
-                                       ",format=bgra[kept];[kept][1:v]paletteuse=dither=none"
-                                 : std::string("[0:v][1:v]paletteuse=dither=none"));
-  if (drop_repeats) Append(command, {"-fps_mode", "vfr"});
+  command.push_back(repeats ? std::string("[0:v]format=gbrp,") + kDropRepeats +
+                                  ",format=bgra[kept];[kept][1:v]paletteuse=dither=none"
+                            : std::string("[0:v][1:v]paletteuse=dither=none"));
+  if (repeats) {
+    AppendRepeatTiming(command, format, *repeats);
+    // The GIF muxer gives the last frame the delay before it unless told; its times are whole
+    // hundredths, rounded.
+    const auto hundredths = [&](int64_t tick) {
+      const double exact =
+          static_cast<double>(tick) * format.fps_denominator * 100.0 / format.fps_numerator;
+      return std::llround(exact);
+    };
+    const long long delay = hundredths(repeats->end) - hundredths(repeats->last_start);
+    command.push_back("-final_delay");
+    command.push_back(std::to_string(std::clamp<long long>(delay, 0, 65535)));
+  }
   Append(command, {"-f", "gif", "-y"});
   command.push_back(FileArgument(output));
   return command;

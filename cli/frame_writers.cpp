@@ -53,8 +53,7 @@ void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
 
 void WriteOrFail(std::FILE* out, const void* data, size_t size, const char* what) {
   if (size > 0 && std::fwrite(data, 1, size, out) != size) {
-    throw CommandError(std::string("cannot write ") + what +
-                       " (was the reading end of the pipe closed?)");
+    throw CommandError(std::string("cannot write ") + what + ": " + SystemReason());
   }
 }
 
@@ -161,7 +160,9 @@ void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE*
   Run(plan, draw, "raw", nullptr, [&](int64_t, const PipelineJob& job) {
     WriteOrFail(out, job.data.data(), job.data.size(), "the frames to standard output");
   });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the frames to standard output");
+  if (std::fflush(out) != 0) {
+    throw CommandError("cannot write the frames to standard output: " + SystemReason());
+  }
 }
 
 void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
@@ -171,18 +172,23 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
   // so a failed run neither leaves half a video nor destroys an earlier one.
   RemoveUnlessKept partial(path + ".partial");
   const RawVideoFormat format = plan.Format();
-  const bool drop_repeats = !plan.ticks.empty();
+  // A single picture goes at the plain rate, every tick a frame: the last picture's length is
+  // told from its start.
+  std::optional<RepeatedTicks> repeats;
+  if (plan.ticks.size() > 1) {
+    repeats =
+        RepeatedTicks{static_cast<int64_t>(plan.ticks.size()), plan.ticks.back(), plan.end_tick};
+  }
   if (settings.container == VideoContainer::kGif) {
     RemoveUnlessKept palette(path + ".palette.png");
     EncodeWithFfmpeg(plan, draw, "colours", GifPaletteCommand(ffmpeg, format, palette.path()));
-    EncodeWithFfmpeg(
-        plan, draw, "gif",
-        GifEncodeCommand(ffmpeg, format, palette.path(), partial.path(), drop_repeats));
+    EncodeWithFfmpeg(plan, draw, "gif",
+                     GifEncodeCommand(ffmpeg, format, palette.path(), partial.path(), repeats));
   } else if (ffmpeg.empty()) {
     EncodeBuiltIn(plan, draw, settings, partial.path());
   } else {
     EncodeWithFfmpeg(plan, draw, "encode",
-                     EncodeCommand(ffmpeg, settings, format, partial.path(), drop_repeats));
+                     EncodeCommand(ffmpeg, settings, format, partial.path(), repeats));
   }
   MoveIntoPlace(partial.path(), path);
   partial.Keep();
@@ -210,7 +216,7 @@ void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
         const std::string line = "frame " + std::to_string(frame) + " " + job.text + "\n";
         WriteOrFail(out, line.data(), line.size(), "the digests");
       });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the digests");
+  if (std::fflush(out) != 0) throw CommandError("cannot write the digests: " + SystemReason());
 }
 
 }  // namespace glyphreel::cli

@@ -252,15 +252,19 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
 std::string FindPlugin() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
-    const std::string beside =
-        (std::filesystem::path(executable).parent_path() / kPluginFileName).string();
-    if (IsFile(beside)) return beside;
+    const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+    // Where `cmake --install` puts it, then beside the command, as a copied package has it.
+    for (const std::filesystem::path& place :
+         {folder / GLYPHREEL_PLUGIN_FROM_COMMAND / kPluginFileName, folder / kPluginFileName}) {
+      if (IsFile(place.string())) return place.lexically_normal().string();
+    }
   }
 #ifdef GLYPHREEL_BUILT_PLUGIN
   if (IsFile(GLYPHREEL_BUILT_PLUGIN)) return GLYPHREEL_BUILT_PLUGIN;
 #endif
   throw CommandError(std::string("cannot find the Glyphreel plug-in (") + kPluginFileName +
-                     ") beside this program; give its path with --plugin PATH");
+                     ") where it is installed or beside this program; give its path with "
+                     "--plugin PATH");
 }
 
 void RunRender(const RenderOptions& options) {

@@ -29,9 +29,9 @@ namespace glyphreel::cli {
 namespace {
 
 // A segment shorter than this spends too much of itself on its key frame and start-up.
-constexpr size_t kMinSegmentPictures = 400;
-// x264 keeps about this many threads busy on one stream of our pictures.
-constexpr int kThreadsPerSegment = 4;
+constexpr size_t kMinSegmentPictures = 250;
+// Segments scale better than x264's own threads on pictures this small: two threads each.
+constexpr int kThreadsPerSegment = 2;
 
 // The libraries' own error lines, kept for the message of a failure rather than printed
 // across the progress line.

@@ -17,7 +17,9 @@ struct VideoSettings {
   int encoded_width = 0;  // enlarged, then padded to even sides with black
   int encoded_height = 0;
   int crf = 16;
-  const char* preset = "medium";  // x264's
+  // x264 at "veryfast" encodes our pictures 2.5 times as fast as at "medium", in files some 15 %
+  // larger at the same quality setting.
+  const char* preset = "veryfast";
 
   const char* Codec() const;        // "libx264", "libvpx-vp9"; GIFs are the palette pass's
   const char* PixelFormat() const;  // "yuv420p" or "yuv444p"

@@ -10,20 +10,8 @@
 namespace glyphreel::cli {
 namespace {
 
-// Runs a tool of ffmpeg's and returns its standard output.
-std::string Tool(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
 std::map<std::string, std::string> Probe(const std::string& path) {
-  const std::string text = Tool(
+  const std::string text = ToolOutput(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=width,height,r_frame_rate,nb_read_frames,pix_fmt -of default=nw=1 '" +
       path + "'");
@@ -40,8 +28,7 @@ std::map<std::string, std::string> Probe(const std::string& path) {
 class Video : public Command {
  protected:
   void SetUp() override {
-    if (!OnPath("ffmpeg") || !OnPath("ffprobe"))
-      GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    if (!HasFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     Command::SetUp();
   }
 };
@@ -112,7 +99,7 @@ TEST_F(Video, OddSizesArePaddedToEvenOnes) {
 TEST_F(Video, GifKeepsThePalettesColoursExactly) {
   EXPECT_SUCCESS(Render({"-o", Out("x.gif")}));
   const std::string decoded =
-      Tool("ffmpeg -v error -i '" + Out("x.gif") + "' -f rawvideo -pix_fmt bgra -");
+      ToolOutput("ffmpeg -v error -i '" + Out("x.gif") + "' -f rawvideo -pix_fmt bgra -");
   const std::vector<Bytes> frames = ClipFrames();
   std::string expected;
   for (const Bytes& frame : frames) expected.append(frame.begin(), frame.end());
