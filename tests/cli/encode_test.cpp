@@ -212,6 +212,28 @@ TEST_F(Encode, FastMoviesMakeGifsAtARateTheirPlayersKeep) {
   for (double delay : delays) EXPECT_NEAR(delay, 0.02, 0.001);
 }
 
+// A movie of 300 frames that all differ, 3 s long: far over 100 KiB at the default quality.
+TEST_F(Encode, MaxSizeKeepsTheVideoUnderItsLimit) {
+  const std::string busy = folder_.Path("busy.cmv");
+  mw::CmvOptions options;
+  options.delay = 1;
+  mw::WriteFile(busy, mw::WriteCmv(40, 30, TestFrames(40, 30, 300), options));
+  for (const char* ffmpeg : {"", "ffmpeg"}) {
+    SCOPED_TRACE(ffmpeg);
+    const std::string path = Out(std::string("small") + ffmpeg + ".mp4");
+    std::vector<std::string> args = {"render",   busy,    "--tileset", tileset_,
+                                     "--colors", colors_, "-q",        "--max-size",
+                                     "100k",     "-o",    path};
+    if (*ffmpeg) args.insert(args.end(), {"--ffmpeg", ffmpeg});
+    EXPECT_SUCCESS(RunGlyphreel(args));
+    ASSERT_TRUE(Exists(path));
+    EXPECT_LE(std::filesystem::file_size(path), 100u * 1024);
+    EXPECT_GT(std::filesystem::file_size(path), 40u * 1024);  // not a needless waste of quality
+    EXPECT_EQ(PacketField(path, "pts_time").size(), 300u);
+  }
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 2u);
+}
+
 // Whether any process's command line names `text`.
 bool AnyProcessNames(const std::string& text) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
