@@ -2,12 +2,14 @@
 # windows.sh: builds every Windows module with MinGW-w64 and lays out the packages under dist/
 # (see cmake/windows/README.txt):
 #   build-win32      32-bit, for MSVC-built hosts: the C entry  -> dist/glyphreel-windows/x86/
-#   build-win64      64-bit, for MSVC-built hosts: the C entry  -> dist/glyphreel-windows/x64/
+#   build-win64      64-bit, for MSVC-built hosts and VapourSynth: the C and the VapourSynth
+#                    entries -> dist/glyphreel-windows/x64/
 #   build-win32-gcc  32-bit, for GCC-built hosts: the 2.5 entry -> dist/glyphreel-windows-gcc-hosts/
 # then checks what every DLL and program exports and imports, and runs each package's glyphreel
 # command under Wine against a Linux build of the same sources (tests/windows/compare.sh): same
-# output, same refusals. As root on Debian it installs MinGW-w64 and Wine itself; needs no
-# standard input.
+# output, same refusals; and the VapourSynth face of the 64-bit DLL in a stand-in core against
+# the Linux module's (tests/windows/vs-compare.sh). As root on Debian it installs MinGW-w64 and
+# Wine itself; needs no standard input.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -63,6 +65,21 @@ for package in glyphreel-windows/x86 glyphreel-windows/x64 glyphreel-windows-gcc
   rm -rf "$work"
   WORK=$work bash tests/windows/compare.sh "$linux_cmd" "dist/$package/glyphreel.exe"
 done
+step "VapourSynth face of the 64-bit DLL and of the Linux module compared"
+linux_module=$(find build-winref -name glyphreel.so -type f | head -n 1)
+WORK=$top/build-wine/vs-compare bash tests/windows/vs-compare.sh "$linux_module" \
+  dist/glyphreel-windows/x64/glyphreel.dll
+
+# An hour of play in the 32-bit build. The recording generator is the benchmarks' (the main
+# stage builds it with them).
+step "An hour of play in both builds: glyphreel-windows/x86"
+generator=build/release/bench/glyphreel_long_recording
+if [ -x "$generator" ]; then
+  WORK=$top/build-wine/hour bash tests/windows/hour-recording.sh "$generator" "$linux_cmd" \
+    dist/glyphreel-windows/x86/glyphreel.exe
+else
+  echo "skipped: no $generator (built by the main stage when the benchmarks are)"
+fi
 wineserver -k || true
 
 step "Windows stage done"

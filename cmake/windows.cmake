@@ -110,6 +110,14 @@ if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "GCC")
 else()
   set(glyphreel_def ${CMAKE_CURRENT_LIST_DIR}/windows/glyphreel-${glyphreel_arch}.def)
 endif()
+if(glyphreel_arch STREQUAL "x64" AND NOT GLYPHREEL_VS_ENTRY)
+  # The same list without the VapourSynth entry, which this build leaves out.
+  file(STRINGS ${glyphreel_def} def_lines)
+  list(FILTER def_lines EXCLUDE REGEX "VapourSynthPluginInit2")
+  list(JOIN def_lines "\n" def_text)
+  set(glyphreel_def ${CMAKE_BINARY_DIR}/glyphreel-x64-no-vapoursynth.def)
+  file(WRITE ${glyphreel_def} "${def_text}\n")
+endif()
 if(TARGET glyphreel_plugin)
   target_sources(glyphreel_plugin PRIVATE ${glyphreel_def})
   set_property(TARGET glyphreel_plugin APPEND PROPERTY LINK_DEPENDS ${glyphreel_def})
@@ -142,10 +150,15 @@ if(TARGET glyphreel_plugin)
     list(APPEND dist_files $<TARGET_FILE:glyphreel>)
   endif()
   string(REPLACE ";" "|" dist_files "${dist_files}")
+  set(dist_texts ${CMAKE_SOURCE_DIR}/docs/Glyphreel.txt ${glyphreel_readme})
+  if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "MSVC")
+    list(APPEND dist_texts ${CMAKE_SOURCE_DIR}/docs/VapourSynth.txt)
+  endif()
+  string(REPLACE ";" "|" dist_texts "${dist_texts}")
   add_custom_target(glyphreel_dist
       COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${GLYPHREEL_DIST_DIR} "-DFILES=${dist_files}"
               -DTEXTS_DIR=${GLYPHREEL_DIST_TEXTS_DIR}
-              -DTEXTS=${CMAKE_SOURCE_DIR}/docs/Glyphreel.txt|${glyphreel_readme}
+              "-DTEXTS=${dist_texts}"
               -P ${CMAKE_CURRENT_LIST_DIR}/windows/make-dist.cmake
       DEPENDS glyphreel_plugin glyphreel_win32_runtime
       COMMENT "Making the Windows package files in ${GLYPHREEL_DIST_DIR}"

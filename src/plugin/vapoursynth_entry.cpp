@@ -19,7 +19,8 @@
 #include "text_format.h"
 
 #if defined(_WIN32)
-#define GLYPHREEL_VS_EXPORT __declspec(dllexport)
+// Exported by name through the module-definition file of the 64-bit Windows build.
+#define GLYPHREEL_VS_EXPORT
 #else
 #define GLYPHREEL_VS_EXPORT __attribute__((visibility("default")))
 #endif
@@ -112,6 +113,10 @@ const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* inst
                                  n, p.width, p.height)
                               .c_str(),
                           frame_ctx);
+  } catch (const Refusal& refusal) {
+    // The clip's own words, "Glyphreel: " and all: a frame's chunk that could not be unpacked.
+    if (frame != nullptr) vsapi->freeFrame(frame);
+    vsapi->setFilterError(refusal.what(), frame_ctx);
   } catch (const std::exception& failure) {
     if (frame != nullptr) vsapi->freeFrame(frame);
     vsapi->setFilterError(

@@ -2,8 +2,9 @@
 # check-binaries.sh DIST: the Windows packages under DIST export and import exactly what they
 # should.
 # glyphreel-windows/ (for MSVC-built hosts), x86/ and x64/:
-#   - glyphreel.dll exports the C entry under every name a host of its architecture tries, and
-#     nothing else: no 2.5 entry, which classic MSVC hosts would call and cannot use;
+#   - glyphreel.dll exports the C entry under every name a host of its architecture tries (and,
+#     in x64/, the VapourSynth entry), and nothing else: no 2.5 entry, which classic MSVC hosts
+#     would call and cannot use;
 #   - every module imports Windows system DLLs only (a classic host loads the DLL with a plain
 #     LoadLibrary, so it may need nothing beside it);
 #   - glyphreel.exe exports the host's avs_* functions under their plain names, where a C
@@ -68,7 +69,8 @@ for arch in x86 x64; do
       _avisynth_c_plugin_init@4 _avisynth_c_plugin_init
   else
     expect_format "$dir/glyphreel.dll" pei-x86-64
-    expect_exports "$dir/glyphreel.dll" avisynth_c_plugin_init
+    # One file for AviSynth+ x64 and VapourSynth x64.
+    expect_exports "$dir/glyphreel.dll" avisynth_c_plugin_init VapourSynthPluginInit2
   fi
   expect_format "$dir/glyphreel.exe" "$(format "$dir/glyphreel.dll")"
   # shellcheck disable=SC2086

@@ -1,6 +1,10 @@
 #include "support/vscore/core.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -16,6 +20,28 @@ namespace glyphreel::vscore {
 namespace {
 
 constexpr int kCoreApiVersion = (4 << 16) | 2;
+
+// The module loader, as plain as the core's: dlopen(RTLD_LAZY) on Linux (local, as Python loads
+// the core itself), LoadLibrary on Windows.
+#if defined(_WIN32)
+void* OpenModule(const std::string& path, std::string& error) {
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (module == nullptr) error = "error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+void* FindSymbol(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+void CloseModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+#else
+void* OpenModule(const std::string& path, std::string& error) {
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (module == nullptr) error = dlerror();
+  return module;
+}
+void* FindSymbol(void* module, const char* name) { return dlsym(module, name); }
+void CloseModule(void* module) { dlclose(module); }
+#endif
 constexpr int kTableSlots = sizeof(VSAPI) / sizeof(void*);
 
 template <int N>
@@ -311,11 +337,12 @@ Core::Core() : core_(new VSCore()) {}
 Core::~Core() { delete core_; }
 
 std::string Core::LoadPlugin(const std::string& path) {
-  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (module == nullptr) return std::string("Failed to load ") + path + ": " + dlerror();
-  auto entry = reinterpret_cast<VSPluginInit2>(dlsym(module, "VapourSynthPluginInit2"));
+  std::string error;
+  void* module = OpenModule(path, error);
+  if (module == nullptr) return "Failed to load " + path + ": " + error;
+  auto entry = reinterpret_cast<VSPluginInit2>(FindSymbol(module, "VapourSynthPluginInit2"));
   if (entry == nullptr) {
-    dlclose(module);
+    CloseModule(module);
     return "No entry point found in " + path;
   }
   auto plugin = std::make_unique<VSPlugin>();
@@ -332,7 +359,7 @@ std::string Core::LoadPlugin(const std::string& path) {
   if (!plugin->load_errors.empty()) {
     std::string why = plugin->load_errors.front();
     plugin.reset();
-    dlclose(module);
+    CloseModule(module);
     return why;
   }
   core_->plugins.push_back(std::move(plugin));
@@ -472,6 +499,6 @@ VSCore::~VSCore() {
   for (auto& plugin : plugins) {
     void* module = plugin->module;
     plugin.reset();
-    dlclose(module);
+    glyphreel::vscore::CloseModule(module);
   }
 }
