@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stb/stb_image.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,10 +146,15 @@ std::string WriteUniqueFrames(const std::vector<std::string>& render, int64_t la
   return path;
 }
 
+// Processor time of the last program RunProgram ran, user and system: on a shared machine the
+// wall time says how busy the others were, this what the run itself cost.
+double last_cpu_seconds = 0;
+
 struct Row {
   std::string what;
   double seconds;
   int64_t pictures;
+  double cpu_seconds = 0;
 };
 
 }  // namespace
@@ -169,7 +176,10 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& input,
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  last_cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -196,7 +206,7 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
     argv.insert(argv.end(), extra.begin(), extra.end());
     const auto start = std::chrono::steady_clock::now();
     if (!RunProgram(argv, "", "")) throw std::runtime_error("the command failed: " + what);
-    rows.push_back({what, Seconds(start), static_cast<int64_t>(distinct.size())});
+    rows.push_back({what, Seconds(start), static_cast<int64_t>(distinct.size()), last_cpu_seconds});
     return rows.back().seconds;
   };
   const double mp4 =
@@ -223,7 +233,8 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
     const auto start = std::chrono::steady_clock::now();
     if (!RunProgram(argv, input, "")) throw std::runtime_error("ffmpeg failed: " + what);
     rows.push_back({what + " (" + std::to_string(written) + " timed, scaled to all)",
-                    Seconds(start) * scale_up, static_cast<int64_t>(distinct.size())});
+                    Seconds(start) * scale_up, static_cast<int64_t>(distinct.size()),
+                    last_cpu_seconds * scale_up});
     return rows.back().seconds;
   };
   time_ffmpeg("ffmpeg alone from BGRA, converting",
@@ -258,10 +269,10 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   const double unique_seconds = time_ffmpeg("x264 alone from converted frames", encode, "");
   std::remove(converted.c_str());
 
-  std::printf("%-68s %9s %12s\n", "run", "seconds", "pictures/s");
+  std::printf("%-68s %9s %12s %9s\n", "run", "seconds", "pictures/s", "cpu s");
   for (const Row& row : rows) {
-    std::printf("%-68s %9.2f %12.0f\n", row.what.c_str(), row.seconds,
-                static_cast<double>(row.pictures) / row.seconds);
+    std::printf("%-68s %9.2f %12.0f %9.1f\n", row.what.c_str(), row.seconds,
+                static_cast<double>(row.pictures) / row.seconds, row.cpu_seconds);
   }
   std::printf("ratio mp4/running-time %.4f\n", mp4 / running_time);
   std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);
