@@ -4,8 +4,9 @@
 #   asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer, leaks on
 #   tsan  the tests that run threads, under ThreadSanitizer
 #   fuzz  every libFuzzer target for a bounded time (GLYPHREEL_FUZZ_SECONDS, 60 by default)
-#   load  the 100,000-request load test of an ordinary Release build, with its figures (the
-#         main stage's build/release when it is there, else a build of its own, build-rel-load)
+#   load  the 100,000-request load test of an ordinary Release build through each face of the
+#         plug-in, with its figures (the main stage's build/release when it is there, else a
+#         build of its own, build-rel-load)
 # GLYPHREEL_RELIABILITY_SKIP="tsan fuzz" leaves stages out. As root on Debian it installs what it
 # needs; it reads no standard input.
 set -euo pipefail
@@ -60,14 +61,16 @@ if wanted fuzz; then
 fi
 
 if wanted load; then
-  stage "Load: 100,000 frame requests from 8 threads on a game movie"
+  stage "Load: 100,000 frame requests from 8 threads on a game movie, through each face"
   load_build=build/release
-  if [ ! -x $load_build/tests/reliability/reliability_test ]; then
+  if [ ! -x $load_build/tests/reliability/reliability_test ] ||
+    [ ! -x $load_build/tests/reliability/reliability_c_test ]; then
     load_build=build-rel-load
     configure $load_build -DCMAKE_BUILD_TYPE=Release
-    cmake --build $load_build -j "$jobs" --target reliability_test
+    cmake --build $load_build -j "$jobs" --target reliability_test reliability_c_test
   fi
   $load_build/tests/reliability/reliability_test --gtest_filter='ConcurrentLoad.*'
+  $load_build/tests/reliability/reliability_c_test --gtest_filter='ConcurrentLoad.*'
 fi
 
 stage "passed in $(($(date +%s) - started)) s on $jobs cores"

@@ -1,50 +1,74 @@
 #!/usr/bin/env bash
-# windows.sh: builds the 32-bit Windows plug-in and command with MinGW-w64, checks what the DLL
-# exports and imports, makes the package folder dist/win32/, and runs the Windows build under
-# Wine against a Linux build of the same sources (tests/windows/compare.sh): same output, same
-# refusals. As root on Debian it installs MinGW-w64 and Wine itself; needs no standard input.
+# windows.sh: builds every Windows module with MinGW-w64 and lays out the packages under dist/
+# (see cmake/windows/README.txt):
+#   build-win32      32-bit, for MSVC-built hosts: the C entry  -> dist/glyphreel-windows/x86/
+#   build-win64      64-bit, for MSVC-built hosts and VapourSynth: the C and the VapourSynth
+#                    entries -> dist/glyphreel-windows/x64/
+#   build-win32-gcc  32-bit, for GCC-built hosts: the 2.5 entry -> dist/glyphreel-windows-gcc-hosts/
+# then checks what every DLL and program exports and imports, and runs each package's glyphreel
+# command under Wine against a Linux build of the same sources (tests/windows/compare.sh): same
+# output, same refusals; and the VapourSynth face of the 64-bit DLL in a stand-in core against
+# the Linux module's (tests/windows/vs-compare.sh). As root on Debian it installs MinGW-w64 and
+# Wine itself; needs no standard input.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
-jobs=$(nproc)
+jobs=${GLYPHREEL_JOBS:-$(nproc)}  # GLYPHREEL_JOBS: fewer on a shared machine
 started=$(date +%s)
 step() { echo "--- $* ($(($(date +%s) - started)) s)"; }
 
-# MinGW-w64 (g++-mingw-w64-i686 brings the posix-thread compiler that the toolchain file names),
-# the static zlib for it, Wine (32-bit, with the i386 architecture added), and what the Linux
+# MinGW-w64 for both architectures (the posix-thread compilers the toolchain files name), the
+# static zlib for it, Wine (32- and 64-bit, with the i386 architecture added), and what the Linux
 # reference build needs.
 bash .ci/install-deps.sh build windows
 
 targets="glyphreel_plugin glyphreel"
 
-step "Windows build (build-win32)"
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DGLYPHREEL_BUILD_TESTS=OFF >/dev/null
-# shellcheck disable=SC2086
-cmake --build build-win32 -j "$jobs" --target $targets glyphreel_dist
+# windows_build DIR TOOLCHAIN HOSTS
+windows_build() {
+  step "Windows build $1 (for $3-built hosts)"
+  cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$2.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DGLYPHREEL_BUILD_TESTS=OFF -DGLYPHREEL_WINDOWS_HOSTS="$3" >/dev/null
+  # shellcheck disable=SC2086
+  cmake --build "$1" -j "$jobs" --target $targets glyphreel_dist
+}
+
+rm -rf dist/glyphreel-windows dist/glyphreel-windows-gcc-hosts
+windows_build build-win32 mingw-w64-i686 MSVC
+windows_build build-win64 mingw-w64-x86_64 MSVC
+windows_build build-win32-gcc mingw-w64-i686 GCC
 
 step "Linux reference build (build-winref)"
 cmake -S . -B build-winref -DCMAKE_BUILD_TYPE=Release -DGLYPHREEL_BUILD_TESTS=OFF >/dev/null
 # shellcheck disable=SC2086
 cmake --build build-winref -j "$jobs" --target $targets
 
-step "Exports and imports of the package"
-bash tests/windows/check-binaries.sh dist/win32
+step "Exports and imports of the packages"
+bash tests/windows/check-binaries.sh dist
 
 step "Wine"
-export WINEPREFIX=$top/build-win32/wineprefix WINEDEBUG=-all WINEARCH=win32
+# One 64-bit prefix, which runs the 32-bit programs as well.
+export WINEPREFIX=$top/build-wine/prefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installer prompts: nothing here needs .NET or HTML.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY=
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
   wineboot --init </dev/null >/dev/null 2>&1
   wineserver --wait
 fi
 
-step "Linux and Windows builds compared"
 linux_cmd=$(find build-winref -name glyphreel -type f -perm -u+x | head -n 1)
-rm -rf build-win32/compare
-WORK=$top/build-win32/compare bash tests/windows/compare.sh "$linux_cmd" dist/win32/glyphreel.exe
+for package in glyphreel-windows/x86 glyphreel-windows/x64 glyphreel-windows-gcc-hosts; do
+  step "Linux and Windows builds compared: $package"
+  work=$top/build-wine/compare-${package//\//-}
+  rm -rf "$work"
+  WORK=$work bash tests/windows/compare.sh "$linux_cmd" "dist/$package/glyphreel.exe"
+done
+step "VapourSynth face of the 64-bit DLL and of the Linux module compared"
+linux_module=$(find build-winref -name glyphreel.so -type f | head -n 1)
+WORK=$top/build-wine/vs-compare bash tests/windows/vs-compare.sh "$linux_module" \
+  dist/glyphreel-windows/x64/glyphreel.dll
 wineserver -k || true
 
 step "Windows stage done"

@@ -12,7 +12,7 @@
 #include "output_check.h"
 #include "platform.h"
 #include "png_encoder.h"
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -37,7 +37,7 @@ int ResultsInFlight(int threads, size_t frame_bytes) {
 void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
          const std::function<void(PipelineJob&)>& finish,
          const std::function<void(int64_t frame, const PipelineJob&)>& write) {
-  ProgressBar progress(label, static_cast<int64_t>(plan.frames.size()), plan.progress);
+  ProgressPass progress(plan.progress, label);
   const size_t frame_bytes = plan.geometry.OutputBytes();
   RunOrderedPipeline(
       static_cast<int64_t>(plan.frames.size()), plan.threads,
@@ -57,8 +57,7 @@ void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
 
 void WriteOrFail(std::FILE* out, const void* data, size_t size, const char* what) {
   if (size > 0 && std::fwrite(data, 1, size, out) != size) {
-    throw CommandError(std::string("cannot write ") + what +
-                       " (was the reading end of the pipe closed?)");
+    throw CommandError(std::string("cannot write ") + what + ": " + SystemReason());
   }
 }
 
@@ -165,7 +164,9 @@ void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE*
   Run(plan, draw, "raw", nullptr, [&](int64_t, const PipelineJob& job) {
     WriteOrFail(out, job.data.data(), job.data.size(), "the frames to standard output");
   });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the frames to standard output");
+  if (std::fflush(out) != 0) {
+    throw CommandError("cannot write the frames to standard output: " + SystemReason());
+  }
 }
 
 void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
@@ -220,10 +221,6 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
               ? static_cast<double>(attempt.bit_rate) * static_cast<double>(max_bytes) / size * 0.95
               : static_cast<double>(max_bytes) * 8 * 0.92 / std::max(seconds, 0.01);
       attempt.bit_rate = std::max<int64_t>(static_cast<int64_t>(aim), kLowestBitRate);
-      if (plan.progress) {
-        std::fprintf(stderr, "glyphreel: %ju bytes is over --max-size; encoding at %lld kbit/s\n",
-                     size, static_cast<long long>(attempt.bit_rate / 1000));
-      }
     }
   }
   MoveIntoPlace(partial.path(), path);
@@ -252,7 +249,7 @@ void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
         const std::string line = "frame " + std::to_string(frame) + " " + job.text + "\n";
         WriteOrFail(out, line.data(), line.size(), "the digests");
       });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the digests");
+  if (std::fflush(out) != 0) throw CommandError("cannot write the digests: " + SystemReason());
 }
 
 }  // namespace glyphreel::cli

@@ -14,7 +14,8 @@ commands:
   repair IN OUT         writes a movie of every whole frame of a cut-off or damaged recording
   unwrap IN OUT         turns a zlib-wrapped movie into the plain movie inside it
 
-"glyphreel COMMAND --help" tells more about each.
+"glyphreel COMMAND --help" tells more about each; "glyphreel --version" prints the version
+and where the plug-in is.
 )";
 
 const char kInfoHelp[] =
@@ -33,12 +34,15 @@ const char kRenderHelp[] =
 Draws the movie's frames with the Glyphreel plug-in and writes them out.
 
 The look (the plug-in's own arguments):
-  --dfdir DIR         the game folder: data/init/init.txt names the font (FULLFONT, in
-                      data/art/) and data/init/colors.txt gives the colours
+  --dfdir DIR         the game folder, the one holding data/: data/init/init.txt names the
+                      font (FULLFONT, in data/art/; a name may hold spaces) and
+                      data/init/colors.txt gives the colours
   --tileset IMG       a 16x16 sheet of glyphs in code page 437 order (PNG or BMP; magenta or
                       transparent where the background shows) instead of the game's font;
                       no game folder needed
-  --colors FILE       a palette file in the form of the game's colors.txt
+  --colors FILE       a palette file in the form of the game's colors.txt. Older releases of
+                      the game have none; the game's default colours come with Glyphreel
+                      as examples/glyphreel-colors.txt (installed in share/glyphreel/)
 
 Which frames, and how:
   --frames A-B        frames A to B, counted from 0; also A- (to the end) and A; default all
@@ -82,8 +86,12 @@ Running:
   --threads N         draw frames ahead on N threads (default: one per core)
   -y, --yes           replace an existing output (a terminal user is asked; elsewhere the
                       render stops before drawing anything)
-  -q, --quiet         no progress bar (there is none unless standard error is a terminal)
-  --plugin PATH       the plug-in to load (default: glyphreel.so beside this program)
+  -q, --quiet         no progress line and no summary. The progress line (only where
+                      standard error is a terminal) fits its width and counts down over the
+                      whole render; a render into files ends with a line saying what it wrote:
+                      its size, how long it plays and its frames
+  --plugin PATH       the plug-in to load (default: the installed one, ../lib/glyphreel/
+                      glyphreel.so from this program, else glyphreel.so beside it)
   --ffmpeg PROGRAM    encode videos with this ffmpeg program instead of the built-in
                       encoder (GIFs, and builds without one such as Windows', always use an
                       ffmpeg program: by default ffmpeg on PATH)

@@ -12,6 +12,8 @@
 namespace glyphreel::cli::platform {
 
 bool IsTerminal(std::FILE* stream);
+// The width in columns of the terminal `stream` writes to, or 0 when it is none or won't say.
+int TerminalColumns(std::FILE* stream);
 
 // Standard output carries raw frames: no newline translation.
 void UseBinaryStandardOutput();

@@ -129,6 +129,13 @@ class WindowsChild final : public ChildProcess {
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+int TerminalColumns(std::FILE* stream) {
+  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::string ExecutablePath() {

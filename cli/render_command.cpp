@@ -17,7 +17,9 @@
 #include "output_check.h"
 #include "platform.h"
 #include "refusal_hints.h"
+#include "terminal/progress_bar.h"
 #include "terminal/replace_prompt.h"
+#include "terminal/summary.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -126,6 +128,19 @@ PClip MakeClip(minihost::ScriptEnvironment& env, const RenderOptions& options) {
   }
 }
 
+uint64_t FileBytes(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<uint64_t>(size);
+}
+
+// How long `frames` output frames (ticks) play.
+double Seconds(const RenderPlan& plan, int64_t frames) {
+  return static_cast<double>(frames) * plan.fps_denominator / plan.fps_numerator;
+}
+
+void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
 ClipProperties PropertiesOf(const VideoInfo& vi) {
   ClipProperties p;
   p.width = vi.width;
@@ -178,7 +193,11 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   }
   plan.threads =
       options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  plan.progress = !options.quiet && platform::IsTerminal(stderr);
+  // One line for the whole render: a GIF goes over the frames twice (colours, then pictures).
+  const bool gif = video && target->container == VideoContainer::kGif;
+  ProgressBar progress("", static_cast<int64_t>(plan.frames.size()),
+                       !options.quiet && platform::IsTerminal(stderr), stderr, gif ? 2 : 1);
+  plan.progress = &progress;
 
   const DrawFunction draw = [&](int64_t frame, uint8_t* out) {
     PVideoFrame picture = clip->GetFrame(static_cast<int>(frame), &env);
@@ -200,6 +219,17 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
     ConfirmReplacing(names, options.replace);
     if (!names.empty()) CheckWritable(names.front());
     WritePngSequence(plan, draw, pattern);
+    progress.Finish();
+    if (!options.quiet && !names.empty()) {
+      uint64_t bytes = 0;
+      for (const std::string& name : names) bytes += FileBytes(name);
+      const std::string what = names.size() == 1
+                                   ? "'" + names[0] + "'"
+                                   : std::to_string(names.size()) + " PNG files, '" +
+                                         names.front() + "' to '" + names.back() + "'";
+      Say(RenderSummary(what, bytes, Seconds(plan, static_cast<int64_t>(names.size())),
+                        static_cast<int64_t>(names.size())));
+    }
   } else {
     const VideoSettings settings = ChooseVideoSettings(
         target->container, plan.geometry.OutputWidth(), plan.geometry.OutputHeight(), options.scale,
@@ -208,6 +238,13 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
         options.ffmpeg_given || !HasBuiltInEncoder() || target->container == VideoContainer::kGif;
     WriteVideo(plan, draw, settings, target->path, program ? options.ffmpeg : std::string(),
                options.max_size);
+    progress.Finish();
+    if (!options.quiet) {
+      const int64_t frames =
+          plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size()) : plan.end_tick;
+      Say(RenderSummary("'" + target->path + "'", FileBytes(target->path), Seconds(plan, frames),
+                        frames));
+    }
   }
 }
 
@@ -216,15 +253,19 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
 std::string FindPlugin() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
-    const std::string beside =
-        (std::filesystem::path(executable).parent_path() / kPluginFileName).string();
-    if (IsFile(beside)) return beside;
+    const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+    // Where `cmake --install` puts it, then beside the command, as a copied package has it.
+    for (const std::filesystem::path& place :
+         {folder / GLYPHREEL_PLUGIN_FROM_COMMAND / kPluginFileName, folder / kPluginFileName}) {
+      if (IsFile(place.string())) return place.lexically_normal().string();
+    }
   }
 #ifdef GLYPHREEL_BUILT_PLUGIN
   if (IsFile(GLYPHREEL_BUILT_PLUGIN)) return GLYPHREEL_BUILT_PLUGIN;
 #endif
   throw CommandError(std::string("cannot find the Glyphreel plug-in (") + kPluginFileName +
-                     ") beside this program; give its path with --plugin PATH");
+                     ") where it is installed or beside this program; give its path with "
+                     "--plugin PATH");
 }
 
 void RunRender(const RenderOptions& options) {

@@ -9,6 +9,8 @@
 
 namespace glyphreel::cli {
 
+class ProgressBar;
+
 // Draws clip frame `frame` into `out` (geometry.OutputBytes() bytes, top row first). Called on
 // several threads at once.
 using DrawFunction = std::function<void(int64_t frame, uint8_t* out)>;
@@ -23,7 +25,7 @@ struct RenderPlan {
   unsigned fps_numerator = 100;  // ticks a second, --skip and --fps included
   unsigned fps_denominator = 1;
   int threads = 1;
-  bool progress = false;  // draw a progress bar on standard error
+  ProgressBar* progress = nullptr;  // the render's progress line, or none
 
   RawVideoFormat Format() const {
     return {geometry.OutputWidth(), geometry.OutputHeight(), fps_numerator, fps_denominator};

@@ -1,9 +1,8 @@
 // ColorKeyMask: makes the pixels near one colour transparent. Per pixel, when every component
 // is within its tolerance of the key's, the alpha byte becomes 0; all else stays as it was.
-#include <cstdlib>
-
 #include <cstddef>
 
+#include "image/pixel_rows.h"
 #include "minihost/host_clip.h"
 #include "minihost/host_filters.h"
 
@@ -13,13 +12,7 @@ namespace {
 class ColorKeyMask final : public FilterClip {
  public:
   ColorKeyMask(const PClip& child, int colour, int tol_b, int tol_g, int tol_r)
-      : FilterClip(child, child->GetVideoInfo()),
-        key_b_(colour & 255),
-        key_g_((colour >> 8) & 255),
-        key_r_((colour >> 16) & 255),
-        tol_b_(tol_b & 255),
-        tol_g_(tol_g & 255),
-        tol_r_(tol_r & 255) {}
+      : FilterClip(child, child->GetVideoInfo()), key_(colour, tol_b, tol_g, tol_r) {}
 
   PVideoFrame GLYPHREEL_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
     PVideoFrame src = child_->GetFrame(n, env);
@@ -35,22 +28,13 @@ class ColorKeyMask final : public FilterClip {
     for (int y = 0; y < vi_.height; ++y) {
       const uint8_t* in = s + static_cast<std::ptrdiff_t>(y) * src->GetPitch();
       uint8_t* out = d + static_cast<std::ptrdiff_t>(y) * dst->GetPitch();
-      for (int x = 0; x < row_size; x += 4) {
-        out[x] = in[x];
-        out[x + 1] = in[x + 1];
-        out[x + 2] = in[x + 2];
-        const bool keyed = std::abs(in[x] - key_b_) <= tol_b_ &&
-                           std::abs(in[x + 1] - key_g_) <= tol_g_ &&
-                           std::abs(in[x + 2] - key_r_) <= tol_r_;
-        out[x + 3] = keyed ? 0 : in[x + 3];
-      }
+      glyphreel::KeyColourRow(in, out, vi_.width, key_);
     }
     return dst;
   }
 
  private:
-  int key_b_, key_g_, key_r_;
-  int tol_b_, tol_g_, tol_r_;
+  glyphreel::ColourKey key_;
 };
 
 }  // namespace
@@ -63,7 +47,7 @@ AVSValue GLYPHREEL_CDECL CreateColorKeyMask(AVSValue args, void*, IScriptEnviron
   }
   // Bits 24-31 of the colour and all but the low 8 bits of each tolerance are ignored; green and
   // red take blue's tolerance unless given.
-  const int tol_b = args[2].AsInt(10);
+  const int tol_b = args[2].AsInt(glyphreel::kDefaultKeyTolerance);
   const int tol_g = args[3].AsInt(tol_b);
   const int tol_r = args[4].AsInt(tol_b);
   return new ColorKeyMask(child, args[1].AsInt(), tol_b, tol_g, tol_r);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "image/pixel_rows.h"
 #include "minihost/host_clip.h"
 #include "minihost/host_filters.h"
 
@@ -22,15 +23,6 @@ void Rec601(int y, int u, int v, uint8_t* out) {
   out[1] = Clamp8((c - 100 * d - 208 * e + 128) >> 8);
   out[2] = Clamp8((c + 409 * e + 128) >> 8);
   out[3] = 255;
-}
-
-void Rgb24Row(const uint8_t* in, uint8_t* out, int width) {
-  for (int x = 0; x < width; ++x) {
-    out[4 * x] = in[3 * x];
-    out[4 * x + 1] = in[3 * x + 1];
-    out[4 * x + 2] = in[3 * x + 2];
-    out[4 * x + 3] = 255;
-  }
 }
 
 void Yuy2Row(const uint8_t* in, uint8_t* out, int width) {
@@ -81,7 +73,7 @@ AVSValue GLYPHREEL_CDECL CreateConvertToRGB32(AVSValue args, void*, IScriptEnvir
     case VideoInfo::CS_BGR32:
       return child;
     case VideoInfo::CS_BGR24:
-      return new ToRgb32(child, Rgb24Row, false);
+      return new ToRgb32(child, glyphreel::Bgr24ToBgra32Row, false);
     case VideoInfo::CS_YUY2:
       return new ToRgb32(child, Yuy2Row, true);
     default:

@@ -1,33 +1,23 @@
-// ImageSource: one still image as a clip, read with stb_image (PNG of every colour type and bit
-// depth, BMP). Numbered sequences (a printf pattern in the name) are refused.
-//
-// The messages keep the wording of the real host's image reader, which decodes with DevIL, so
-// scripts and plug-ins see the same texts with either host; the decoder here is stb_image.
-#include <stb/stb_image.h>
+// ImageSource: one still image as a clip, read by the shared image reader (PNG of every colour
+// type and bit depth, BMP). Numbered sequences (a printf pattern in the name) are refused. The
+// messages follow the real host's reader in form ("ImageReader: ..."), and say what this host
+// decodes with.
 #include <strings.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "image/image_file.h"
 #include "minihost/host_filters.h"
 #include "minihost/script_environment.h"
 #include "minihost/still_clip.h"
 
 namespace minihost {
 namespace {
-
-[[noreturn]] void ReaderError(IScriptEnvironment* env, const char* reason,
-                              const std::string& path) {
-  // Thrown here rather than through env->ThrowError, which compilers cannot see never returns.
-  throw AvisynthError(env->Sprintf(
-      "ImageReader: error '%s' in DevIL library.\nreading file \"%s\"\nDevIL version 178.", reason,
-      path.c_str()));
-}
 
 int PixelTypeNamed(IScriptEnvironment* env, const char* name) {
   if (strcasecmp(name, "rgb24") == 0) return VideoInfo::CS_BGR24;
@@ -58,22 +48,13 @@ void FrameRate(IScriptEnvironment* env, double fps, unsigned* num, unsigned* den
   *den = 1000u / g;
 }
 
-using StbPixels = std::unique_ptr<stbi_uc, void (*)(void*)>;
-
-// Decodes `path` to 8-bit R,G,B,A rows, top first: alpha 255 where the file has none.
-StbPixels Decode(IScriptEnvironment* env, const std::string& path, int* width, int* height) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) ReaderError(env, "Could not open file", path);
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) ReaderError(env, "Could not open file", path);
-  int channels = 0;
-  StbPixels pixels(stbi_load_from_file(file, width, height, &channels, 4), stbi_image_free);
-  std::fclose(file);
-  if (!pixels) {
-    const char* reason = stbi_failure_reason();
-    ReaderError(env, reason != nullptr ? reason : "Could not load image", path);
+glyphreel::BgraImage ReadImage(IScriptEnvironment* env, const char* file, const std::string& dir) {
+  try {
+    return glyphreel::ReadImageFile(file, dir);
+  } catch (const glyphreel::ImageError& error) {
+    // Thrown here rather than through env->ThrowError, which compilers cannot see never returns.
+    throw AvisynthError(env->SaveString(error.what()));
   }
-  return pixels;
 }
 
 }  // namespace
@@ -95,8 +76,8 @@ AVSValue GLYPHREEL_CDECL CreateImageSource(AVSValue args, void* user_data,
         "give the name of one image (\"%s\")",
         file);
   }
-  const std::string dir = host->WorkingDir();
-  if (*file == '\0') ReaderError(env, "Invalid extension", dir + "/./");
+  // The reader judges an empty name before any other argument.
+  if (*file == '\0') ReadImage(env, file, host->WorkingDir());
   const long long frames = static_cast<long long>(end) - start + 1;
   if (frames < 1 || frames > 0x7FFFFFFF) {
     env->ThrowError("ImageReader: end (%d) must not be before start (%d)", end, start);
@@ -105,27 +86,15 @@ AVSValue GLYPHREEL_CDECL CreateImageSource(AVSValue args, void* user_data,
   unsigned fps_den = 0;
   FrameRate(env, fps, &fps_num, &fps_den);
 
-  std::filesystem::path path(file);
-  if (path.is_relative()) path = std::filesystem::path(dir) / path;
-  const std::string absolute = path.lexically_normal().string();
-
-  int width = 0;
-  int height = 0;
-  StbPixels rgba = Decode(env, absolute, &width, &height);
-  const int bytes = pixel_type == VideoInfo::CS_BGR32 ? 4 : 3;
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint8_t> rows(count * bytes);
-  for (size_t i = 0; i < count; ++i) {
-    const stbi_uc* p = rgba.get() + 4 * i;
-    uint8_t* q = rows.data() + bytes * i;
-    q[0] = p[2];
-    q[1] = p[1];
-    q[2] = p[0];
-    if (bytes == 4) q[3] = p[3];
+  glyphreel::BgraImage image = ReadImage(env, file, host->WorkingDir());
+  std::vector<uint8_t> rows = std::move(image.pixels);
+  if (pixel_type == VideoInfo::CS_BGR24) {
+    const size_t count = rows.size() / 4;
+    for (size_t i = 0; i < count; ++i) std::memmove(&rows[3 * i], &rows[4 * i], 3);
+    rows.resize(3 * count);
   }
-  rgba.reset();
-  return MakeStillClip(env, pixel_type, width, height, rows, static_cast<int>(frames), fps_num,
-                       fps_den);
+  return MakeStillClip(env, pixel_type, image.width, image.height, rows, static_cast<int>(frames),
+                       fps_num, fps_den);
 }
 
 }  // namespace minihost

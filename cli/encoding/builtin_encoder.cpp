@@ -22,7 +22,7 @@ extern "C" {
 #include "error_tail.h"
 #include "ordered_pipeline.h"
 #include "platform.h"
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -182,7 +182,7 @@ class SegmentedEncode {
   }
 
   // Waits for segment i, drawing progress and watching for a stop; false when the run failed.
-  bool WaitFor(size_t i, ProgressBar& progress) {
+  bool WaitFor(size_t i, ProgressPass& progress) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!segments_[i].done && !error_) {
       changed_.wait_for(lock, std::chrono::milliseconds(100));
@@ -364,7 +364,7 @@ void EncodeBuiltIn(const RenderPlan& plan, const DrawFunction& draw, const Video
   const int opened = avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE);
   if (opened < 0) throw CommandError("cannot write '" + path + "': " + Reason(opened));
 
-  ProgressBar progress("encode", static_cast<int64_t>(plan.frames.size()), plan.progress);
+  ProgressPass progress(plan.progress, "encode");
   SegmentedEncode encode(plan, draw, settings, (output->oformat->flags & AVFMT_GLOBALHEADER) != 0);
   encode.Start();
   AVStream* stream = nullptr;

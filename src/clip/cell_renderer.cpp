@@ -10,12 +10,20 @@ namespace glyphreel {
 CellRenderer::CellRenderer(const GlyphSheet& sheet, const uint32_t* palette,
                            const uint8_t* glyph_plane, const uint8_t* attribute_plane,
                            size_t cell_count, const RendererChoice& choice)
+    : CellRenderer(
+          sheet, palette,
+          [&](const auto& see) {
+            see(CellStretch{glyph_plane, attribute_plane, cell_count});
+          },
+          choice) {}
+
+CellRenderer::CellRenderer(const GlyphSheet& sheet, const uint32_t* palette,
+                           const CellStretchWalk& every_cell, const RendererChoice& choice)
     : sheet_(sheet), palette_(palette) {
   use_avx2_ = choice.vector_kernels && CpuHasAvx2();
   if (choice.indexed && indexed_.Prepare(sheet, palette, choice.memory_cap)) {
     way_ = DrawingWay::kIndexed;
-  } else if (tiles_.Prepare(sheet, palette, glyph_plane, attribute_plane, cell_count,
-                            choice.memory_cap)) {
+  } else if (tiles_.Prepare(sheet, palette, every_cell, choice.memory_cap)) {
     way_ = DrawingWay::kTermTiles;
   }
 }

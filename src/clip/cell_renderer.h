@@ -31,6 +31,10 @@ class CellRenderer {
   CellRenderer(const GlyphSheet& sheet, const uint32_t* palette, const uint8_t* glyph_plane,
                const uint8_t* attribute_plane, size_t cell_count,
                const RendererChoice& choice = RendererChoice());
+  // The same with the cells handed over by `every_cell`, which is called (once) only when the
+  // term tiles are the way to draw.
+  CellRenderer(const GlyphSheet& sheet, const uint32_t* palette, const CellStretchWalk& every_cell,
+               const RendererChoice& choice = RendererChoice());
 
   // Draws cells of the planes given at construction into columns x rows tiles of `out`.
   // Reads only the renderer's state: any number of threads may draw at once.

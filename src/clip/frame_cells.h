@@ -2,6 +2,7 @@
 // One movie frame's cells and the walk over them that every way of drawing shares.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "clip/glyph_sheet.h"
 
@@ -15,6 +16,17 @@ struct FrameCells {
   int columns;
   int rows;
 };
+
+// Cells side by side: `count` glyph codes and their attributes.
+struct CellStretch {
+  const uint8_t* glyphs;
+  const uint8_t* attributes;
+  size_t count;
+};
+
+// Hands every cell that may be drawn to `see`, one stretch after another: how what is prepared
+// once learns which cells occur without the movie being held decoded.
+using CellStretchWalk = std::function<void(const std::function<void(const CellStretch&)>& see)>;
 
 // Calls draw(tile, glyph, attribute) once per cell, where tile is the first byte of the cell's
 // bottom pixel row in `out`. Cells are visited from the bottom row of cells up (memory order:

@@ -1,48 +1,43 @@
 #pragma once
-// Where the movie's cells live once it is decoded. The rest of the clip reaches them only
-// through this class: the cells of frame n for drawing, and every cell once for what the renderer
-// prepares, so another way of keeping the frames replaces this file alone.
+// Where the movie's cells live. The rest of the clip reaches them only through this class: the
+// cells of frame n for drawing, and every cell once for what the renderer prepares. A CMV is
+// kept as its compressed chunks with a few inflated ones at hand (movie/movie_store.h), so a
+// clip costs about its file size in memory; a CCMV as its two decoded planes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "clip/frame_cells.h"
-#include "movie/decoder.h"
+#include "movie/movie_store.h"
 
 namespace glyphreel {
 
-// A stretch of cells, glyph and attribute bytes side by side.
-struct CellStretch {
-  const uint8_t* glyphs;
-  const uint8_t* attributes;
-  size_t count;
+// The cells of one frame and what keeps them alive while this value lives.
+struct HeldFrameCells {
+  FrameCells cells;
+  StoredFrame kept;
 };
 
 class FrameStore {
  public:
-  // Takes the planes of a decoded movie; raises Refusal when they do not match its size.
-  explicit FrameStore(DecodedMovie&& movie);
+  // Takes the movie bytes, checks the whole movie and raises Refusal for every movie the decoder
+  // refuses, with its message; lets std::bad_alloc through.
+  explicit FrameStore(std::vector<uint8_t> movie_bytes);
 
-  int32_t columns() const { return columns_; }
-  int32_t rows() const { return rows_; }
-  int32_t frame_count() const { return frame_count_; }
+  int32_t columns() const { return movie_.columns(); }
+  int32_t rows() const { return movie_.rows(); }
+  int32_t frame_count() const { return movie_.frame_count(); }
+  int32_t delay() const { return movie_.delay(); }
 
-  // The cells of frame n, 0 <= n < frame_count(); valid as long as the store.
-  FrameCells CellsOf(int32_t n) const {
-    const size_t first = static_cast<size_t>(n) * static_cast<size_t>(cells_per_frame_);
-    return {glyphs_.data() + first, attributes_.data() + first, columns_, rows_};
-  }
+  // The cells of frame n, 0 <= n < frame_count(). Any number of threads may ask at once. May
+  // have to inflate the frame's chunk, and so raise std::bad_alloc.
+  HeldFrameCells CellsOf(int32_t n) const;
 
-  // Every cell of every frame, for preparations made once.
-  CellStretch EveryCell() const { return {glyphs_.data(), attributes_.data(), glyphs_.size()}; }
+  // Every cell of every frame, for preparations made once: a frame at a time, in order.
+  CellStretchWalk EveryCell() const;
 
  private:
-  int32_t columns_;
-  int32_t rows_;
-  int32_t cells_per_frame_;
-  int32_t frame_count_;
-  std::vector<uint8_t> glyphs_;
-  std::vector<uint8_t> attributes_;
+  MovieStore movie_;
 };
 
 }  // namespace glyphreel

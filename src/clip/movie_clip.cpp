@@ -9,7 +9,6 @@
 
 #include "clip/cell_colours.h"
 #include "gamefiles/palette.h"
-#include "movie/decoder.h"
 #include "movie/movie_header.h"
 #include "refusal.h"
 #include "text_format.h"
@@ -29,10 +28,11 @@ MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset,
                      int tileset_pixel_type, std::string palette_path, int glyph_width,
                      int glyph_height)
     : tileset_(std::move(tileset)), glyph_width_(glyph_width), glyph_height_(glyph_height) {
-  // The bytes and the path are ours for the time of construction only: moved into locals, they
-  // go when it ends, the movie bytes first, also when a step below raises.
+  // The path is ours for the time of construction only, and so are the movie bytes unless the
+  // frame store keeps them (a CMV's, compressed): moved into locals, they go when construction
+  // ends, the movie bytes first, also when a step below raises.
   const std::string path = std::move(palette_path);
-  const std::vector<uint8_t> movie = std::move(movie_bytes);
+  std::vector<uint8_t> movie = std::move(movie_bytes);
   try {
     CheckTileset(tileset_pixel_type);
     palette_ = LoadPalette(path);
@@ -40,10 +40,9 @@ MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset,
       throw Refusal("Glyphreel: the palette has " + std::to_string(palette_.size()) +
                     " colours instead of 16");
     }
-    TakeMovie(movie);
-    const CellStretch cells = frames_->EveryCell();
+    TakeMovie(std::move(movie));
     renderer_.emplace(GlyphSheet(tileset_.view(), glyph_width_, glyph_height_), palette_.data(),
-                      cells.glyphs, cells.attributes, cells.count);
+                      frames_->EveryCell());
   } catch (const std::bad_alloc&) {
     throw Refusal(kOutOfMemoryWhileLoading);
   }
@@ -96,15 +95,13 @@ void MovieClip::CheckPictureSize(int32_t columns, int32_t rows) const {
   }
 }
 
-void MovieClip::TakeMovie(const std::vector<uint8_t>& movie_bytes) {
+void MovieClip::TakeMovie(std::vector<uint8_t> movie_bytes) {
   // Judged on the header before any frame is decoded: a small file can claim a grid whose one
   // padded frame alone would take gigabytes, and such a grid could never be drawn anyway.
   const MovieHeader header = ReadMovieHeader(movie_bytes.data(), movie_bytes.size());
   CheckPictureSize(header.columns, header.rows);
-  DecodedMovie movie = DecodeMovie(movie_bytes.data(), movie_bytes.size());
-  const int32_t delay = movie.delay;
-  frames_.emplace(std::move(movie));
-  SetProperties(delay);
+  frames_.emplace(std::move(movie_bytes));
+  SetProperties(frames_->delay());
 }
 
 void MovieClip::SetProperties(int32_t delay) {
@@ -141,7 +138,13 @@ void MovieClip::DrawFrame(int n, PictureView out) const {
     FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
     return;
   }
-  renderer_->Draw(frames_->CellsOf(std::clamp(n, 0, frame_count - 1)), out);
+  const int32_t shown = std::clamp(n, 0, frame_count - 1);
+  try {
+    const HeldFrameCells frame = frames_->CellsOf(shown);
+    renderer_->Draw(frame.cells, out);
+  } catch (const std::bad_alloc&) {
+    throw Refusal(Format("Glyphreel: out of memory while drawing frame %d", shown));
+  }
 }
 
 void MovieClip::FillSilence(void* buffer, int64_t count) const {

@@ -1,8 +1,9 @@
 #pragma once
 // The movie clip itself, the same whichever host holds it: the frame store, the palette, the
-// kept tileset pixels, the renderer and the clip's properties. Construction does all the work;
-// afterwards nothing changes, so every operation only reads and any number of threads may draw
-// at once. Knows nothing of any host: each host face wraps it in that host's clip.
+// kept tileset pixels, the renderer and the clip's properties. Construction does all the
+// checking; afterwards nothing changes but the frame store's few inflated chunks at hand, which
+// it shares safely, so any number of threads may draw at once. Knows nothing of any host: each
+// host face wraps it in that host's clip.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +40,8 @@ struct ClipProperties {
 class MovieClip {
  public:
   // Keeps `tileset` (frame 0 of a clip of `tileset_pixel_type`), reads the palette at
-  // `palette_path`, decodes `movie_bytes` and releases the bytes and the path when construction
+  // `palette_path`, checks the whole of `movie_bytes` into the frame store (which keeps a CMV's
+  // bytes, still compressed) and releases the path, and any bytes not kept, when construction
   // ends, whether it succeeds or not. Raises Refusal, with the full "Glyphreel: " message, for
   // everything it refuses, out of memory included.
   MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset, int tileset_pixel_type,
@@ -54,7 +56,8 @@ class MovieClip {
 
   // Draws frame n into `out`, a picture of width x height pixels that CanDrawInto accepted. A
   // number before the first or past the last frame shows the nearest frame (as the host's cache
-  // clamps); a movie without frames shows opaque black.
+  // clamps); a movie without frames shows opaque black. May have to inflate the frame's chunk:
+  // raises Refusal when memory runs out for it.
   void DrawFrame(int n, PictureView out) const;
 
   // Silence: `count` samples of every channel, from any start, also past the clip's end.
@@ -63,7 +66,7 @@ class MovieClip {
  private:
   void CheckTileset(int pixel_type) const;
   void CheckPictureSize(int32_t columns, int32_t rows) const;
-  void TakeMovie(const std::vector<uint8_t>& movie_bytes);
+  void TakeMovie(std::vector<uint8_t> movie_bytes);
   void SetProperties(int32_t delay);
 
   // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,

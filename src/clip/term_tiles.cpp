@@ -52,16 +52,29 @@ inline void AddTile(uint8_t* GLYPHREEL_RESTRICT out, ptrdiff_t out_pitch,
 
 bool TermTiles::Prepare(const GlyphSheet& sheet, const uint32_t* palette, const uint8_t* glyphs,
                         const uint8_t* attributes, size_t cell_count, size_t memory_cap) {
+  return Prepare(
+      sheet, palette,
+      [&](const auto& see) {
+        see(CellStretch{glyphs, attributes, cell_count});
+      },
+      memory_cap);
+}
+
+bool TermTiles::Prepare(const GlyphSheet& sheet, const uint32_t* palette,
+                        const CellStretchWalk& every_cell, size_t memory_cap) {
   *this = TermTiles();
   std::vector<uint32_t> foreground_tile(kGlyphs * kPaletteSize, kAbsent);
   std::vector<uint32_t> background_tile(kGlyphs * kBackgrounds, kAbsent);
   size_t tiles = 0;
-  for (size_t x = 0; x < cell_count; ++x) {
-    uint32_t& f = foreground_tile[glyphs[x] * kPaletteSize + ForegroundIndex(attributes[x])];
-    uint32_t& b = background_tile[glyphs[x] * kBackgrounds + BackgroundIndex(attributes[x])];
-    tiles += (f == kAbsent) + (b == kAbsent);
-    f = b = 0;
-  }
+  every_cell([&](const CellStretch& cells) {
+    for (size_t x = 0; x < cells.count; ++x) {
+      const uint8_t glyph = cells.glyphs[x], attribute = cells.attributes[x];
+      uint32_t& f = foreground_tile[glyph * kPaletteSize + ForegroundIndex(attribute)];
+      uint32_t& b = background_tile[glyph * kBackgrounds + BackgroundIndex(attribute)];
+      tiles += (f == kAbsent) + (b == kAbsent);
+      f = b = 0;
+    }
+  });
   // Offsets into the pool are 32-bit.
   const uint64_t cap = std::min<uint64_t>(memory_cap, UINT32_MAX);
   const uint64_t tile_bytes = static_cast<uint64_t>(sheet.glyph_width()) *

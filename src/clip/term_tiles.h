@@ -40,6 +40,9 @@ class TermTiles {
   // glyphs and the palette have 16 entries; neither is kept.
   bool Prepare(const GlyphSheet& sheet, const uint32_t* palette, const uint8_t* glyphs,
                const uint8_t* attributes, size_t cell_count, size_t memory_cap = kDefaultMemoryCap);
+  // The same for every cell that `every_cell` hands over.
+  bool Prepare(const GlyphSheet& sheet, const uint32_t* palette, const CellStretchWalk& every_cell,
+               size_t memory_cap = kDefaultMemoryCap);
 
   bool prepared() const { return prepared_; }
   size_t memory_bytes() const;

@@ -32,6 +32,8 @@ InflatedChunk ChunkCache::Pool::Take(size_t size) {
   return buffer;
 }
 
+void ChunkCache::Reserve(size_t size) { pool_->Give(pool_->Take(size)); }
+
 void ChunkCache::Pool::Give(InflatedChunk&& buffer) noexcept {
   const std::lock_guard<std::mutex> lock(mutex);
   if (spares.size() < kSpareBuffers) spares.push_back(std::move(buffer));  // reserved: no throw

@@ -39,6 +39,10 @@ class ChunkCache {
   // remembered.
   Held Get(size_t number, size_t size, const ChunkFiller& fill);
 
+  // Makes a buffer of `size` bytes ready for the first chunk, so that a movie whose chunks
+  // could never be held runs out of memory when it is opened rather than when it is drawn.
+  void Reserve(size_t size);
+
   size_t capacity() const { return capacity_; }
   // Inflated chunks that exist now, held by the cache or by a taker.
   int chunks_alive() const { return pool_->alive.load(); }

@@ -33,6 +33,9 @@ MovieStore MovieStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capac
       cache_capacity != 0
           ? cache_capacity
           : DefaultChunkCacheCapacity(store.largest_chunk_bytes(), store.chunks_.chunk_count()));
+  const uint64_t largest = store.largest_chunk_bytes();
+  if (largest > SIZE_MAX) throw std::bad_alloc();
+  store.cache_->Reserve(static_cast<size_t>(largest));
   return store;
 }
 

@@ -76,7 +76,11 @@ PVideoFrame GLYPHREEL_STDCALL Glyphreel::GetFrame(int n, IScriptEnvironment* env
                            frame ? frame->GetHeight() : 0)) {
     env->ThrowError("%s", movie_->UnfitPictureMessage().c_str());
   }
-  movie_->DrawFrame(n, {pixels, frame->GetPitch()});
+  try {
+    movie_->DrawFrame(n, {pixels, frame->GetPitch()});
+  } catch (const glyphreel::Refusal& refusal) {
+    env->ThrowError("%s", refusal.what());
+  }
   return frame;
 }
 

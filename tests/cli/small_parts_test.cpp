@@ -3,7 +3,10 @@
 
 #include "error_tail.h"
 #include "ffmpeg_command.h"
-#include "progress_bar.h"
+#include "refusal_hints.h"
+#include "terminal/progress_bar.h"
+#include "terminal/replace_prompt.h"
+#include "terminal/summary.h"
 
 namespace glyphreel::cli {
 namespace {
@@ -112,6 +115,110 @@ TEST(ProgressBar, ShowsDoneOfTotalRateAndTimeLeft) {
             "raw [........................] 0/10 frames  0.0 fps  --:-- left");
   EXPECT_EQ(ProgressBar::Line("gif", 10, 7210, 1.0),
             "gif [........................] 10/7210 frames  10.0 fps  12:00 left");
+}
+
+// A GIF's two passes share one countdown: half way through the second pass, three quarters of
+// the render are done, and the rest takes a third of the time so far.
+TEST(ProgressBar, CountsDownOverEveryPass) {
+  const ProgressBar::State second = ProgressBar::Measure("gif", 100, 2, 1, 50, 30.0);
+  EXPECT_DOUBLE_EQ(second.fraction, 0.75);
+  EXPECT_DOUBLE_EQ(second.rate, 5.0);
+  EXPECT_DOUBLE_EQ(second.seconds_left, 10.0);
+  EXPECT_EQ(ProgressBar::Format(second, 0),
+            "gif [##################......] 50/100 frames  5.0 fps  0:10 left");
+}
+
+TEST(ProgressBar, FitsTheTerminalsWidth) {
+  const ProgressBar::State state = ProgressBar::Measure("colours", 7210, 2, 0, 3605, 100.0);
+  const struct {
+    int columns;
+    const char* line;
+  } kWidths[] = {
+      {0, "colours [######..................] 3605/7210 frames  36.0 fps  5:00 left"},
+      {80, "colours [######..................] 3605/7210 frames  36.0 fps  5:00 left"},
+      {60, "colours [##.........] 3605/7210 frames  36.0 fps  5:00 left"},
+      {50, "colours [##.........] 3605/7210 frames  5:00 left"},
+      {40, "colours [##......] 3605/7210  5:00 left"},
+      {30, "colours 3605/7210  5:00 left"},
+      {12, "colours 360"},
+  };
+  for (const auto& w : kWidths) {
+    SCOPED_TRACE(w.columns);
+    const std::string line = ProgressBar::Format(state, w.columns);
+    EXPECT_EQ(line, w.line);
+    if (w.columns > 0) {
+      EXPECT_LT(line.size(), static_cast<size_t>(w.columns));
+    }
+  }
+}
+
+TEST(Summary, SizesInDecimalUnits) {
+  const struct {
+    uint64_t bytes;
+    const char* text;
+  } kSizes[] = {{0, "0 bytes"},         {1, "1 byte"},       {999, "999 bytes"},
+                {1000, "1.0 kB"},       {41300, "41.3 kB"},  {999949, "999.9 kB"},
+                {999950, "1.0 MB"},     {1000000, "1.0 MB"}, {10485760, "10.5 MB"},
+                {1200000000, "1.20 GB"}};
+  for (const auto& size : kSizes) EXPECT_EQ(SizeText(size.bytes), size.text) << size.bytes;
+  EXPECT_EQ(RenderSummary("'fort.mp4'", 2400000, 18.0, 200),
+            "wrote 'fort.mp4': 2.4 MB, 18.00 s, 200 frames");
+}
+
+// The answer a user types: only yes replaces; an empty line or the end of input keeps the file.
+TEST(ReplacePrompt, OnlyAYesReplaces) {
+  const struct {
+    const char* typed;
+    bool replace;
+  } kAnswers[] = {{"y\n", true}, {"Yes\n", true}, {"n\n", false},    {"\n", false},
+                  {"", false},   {" y\n", false}, {"maybe\n", false}};
+  for (const auto& answer : kAnswers) {
+    SCOPED_TRACE(answer.typed);
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    ASSERT_TRUE(in && out);
+    std::fputs(answer.typed, in);
+    std::rewind(in);
+    EXPECT_EQ(AskToReplace("'x.mp4' exists", in, out), answer.replace);
+    std::rewind(out);
+    char asked[128] = {};
+    ASSERT_TRUE(std::fgets(asked, sizeof asked, out));
+    EXPECT_STREQ(asked, std::string(answer.typed).empty()
+                            ? "glyphreel: 'x.mp4' exists. Replace? [y/N] \n"
+                            : "glyphreel: 'x.mp4' exists. Replace? [y/N] ");
+    std::fclose(in);
+    std::fclose(out);
+  }
+}
+
+// The command that helps, with a name for its output beside the movie, written as a shell takes
+// it.
+TEST(RefusalHints, NameTheCommandThatHelps) {
+  const char kCut[] = "Glyphreel: the CMV movie is cut off: the chunk at byte offset 16 ...";
+  const struct {
+    const char* message;
+    const char* movie;
+    const char* hint;
+  } kCases[] = {
+      {kCut, "fort.cmv", "'glyphreel repair fort.cmv fort-repaired.cmv'"},
+      {kCut, "rec.d/fort", "'glyphreel repair rec.d/fort rec.d/fort-repaired'"},
+      {kCut, "my games/fort.cmv",
+       "'glyphreel repair 'my games/fort.cmv' 'my games/fort-repaired.cmv''"},
+      {"Glyphreel: the CCMV movie is cut off: 3 frames ...", "a.ccmv",
+       "repair a.ccmv a-repaired.ccmv"},
+      {"Glyphreel: Couldn't decompress frames! inflate() error -3", "a.cmv", "repair a.cmv"},
+      {"Glyphreel: CCMVs from the Reelcutter are currently unsupported! See Glyphreel.txt for "
+       "details.",
+       "reel.ccmv", "'glyphreel unwrap reel.ccmv reel-unwrapped.ccmv'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.movie);
+    const std::string hint = MovieHint(c.message, c.movie);
+    EXPECT_EQ(hint.rfind("\nglyphreel: ", 0), 0u) << hint;
+    EXPECT_NE(hint.find(c.hint), std::string::npos) << hint;
+  }
+  EXPECT_EQ(MovieHint("Glyphreel: Only CMV and CCMV files supported!", "a.avi"), "");
+  EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
 }
 
 }  // namespace

@@ -193,16 +193,12 @@ TEST_F(ImageSourceTest, DefaultsToAnRgb24StillAt24FramesASecond) {
 
 TEST_F(ImageSourceTest, ErrorsReadLikeTheHostsReader) {
   const std::string missing = PathOf("missing.png");
-  EXPECT_EQ(ErrorOf({missing}),
-            "ImageReader: error 'Could not open file' in DevIL library.\n"
-            "reading file \"" +
-                missing + "\"\nDevIL version 178.");
+  EXPECT_EQ(ErrorOf({missing}), "ImageReader: error 'Could not open file' reading file \"" +
+                                    missing + "\" (decoded with stb_image)");
   ASSERT_EQ(env_.SetWorkingDir(dir_.string().c_str()), 0);
   EXPECT_EQ(ErrorOf({"missing.png"}), ErrorOf({missing}));
-  EXPECT_EQ(ErrorOf({""}),
-            "ImageReader: error 'Invalid extension' in DevIL library.\n"
-            "reading file \"" +
-                env_.WorkingDir() + "/./\"\nDevIL version 178.");
+  EXPECT_EQ(ErrorOf({""}), "ImageReader: error 'Invalid extension' reading file \"" +
+                               env_.WorkingDir() + "/./\" (decoded with stb_image)");
 
   const std::string broken = PathOf("broken.png");
   std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n not really";

@@ -101,9 +101,8 @@ TEST_F(ToyPluginTest, ItCatchesTheHostsErrorsByType) {
     FAIL() << "no error";
   } catch (const AvisynthError& e) {
     EXPECT_EQ(std::string(e.msg),
-              "Toy internal error:\nImageReader: error 'Could not open file' in DevIL "
-              "library.\nreading file \"" +
-                  missing + "\"\nDevIL version 178.");
+              "Toy internal error:\nImageReader: error 'Could not open file' reading file \"" +
+                  missing + "\" (decoded with stb_image)");
   }
 }
 

@@ -21,8 +21,14 @@ class PropertiesOnly final : public testclips::PropertiesClip {
 
 }  // namespace
 
+// The entry the tests take: the face they are built for, or whichever the host takes first.
+#if !defined(GLYPHREEL_PLUGIN_ENTRY)
+#define GLYPHREEL_PLUGIN_ENTRY kAny
+#endif
+
 void PluginSession::SetUp() {
-  ASSERT_NO_THROW(description_ = minihost::LoadPlugin(env_, GLYPHREEL_PLUGIN_PATH));
+  ASSERT_NO_THROW(description_ = minihost::LoadPlugin(
+                      env_, GLYPHREEL_PLUGIN_PATH, minihost::PluginFace::GLYPHREEL_PLUGIN_ENTRY));
 }
 
 std::string PluginSession::ErrorOf(const Arguments& args) {

@@ -1,0 +1,188 @@
+// The plug-in's VapourSynth face: the exported entry point, which names the plug-in and registers
+// core.glyphreel.Source, the creation function behind it, and the source filter that hands the
+// core planar RGB24 frames drawn by the movie clip. It only translates; the creation routine and
+// the movie clip decide.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clip/movie_clip.h"
+#include "host/vapoursynth.h"
+#include "plugin/creation.h"
+#include "plugin/vs_creation_host.h"
+#include "refusal.h"
+#include "text_format.h"
+
+#if defined(_WIN32)
+// Exported by name through the module-definition file of the 64-bit Windows build.
+#define GLYPHREEL_VS_EXPORT
+#else
+#define GLYPHREEL_VS_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace glyphreel {
+
+namespace {
+
+constexpr char kIdentifier[] = "org.glyphreel.source";
+constexpr char kNamespace[] = "glyphreel";
+constexpr char kFullName[] = "Glyphreel: Dwarf Fortress CMV and CCMV movies as clips";
+constexpr int kPluginVersion = (0 << 16) | 1;
+// The argument string reads as the call's documentation.
+constexpr char kSourceArguments[] =
+    "source:data;dfdir:data:opt;tileset:data:opt;tileset_clip:vnode:opt;colors:data:opt;";
+
+// What the source filter keeps: the movie clip, the core's format and the frame properties.
+struct Source {
+  std::unique_ptr<const MovieClip> movie;
+  VSVideoFormat format;
+  int64_t duration_num;
+  int64_t duration_den;
+};
+
+// The frame rate in lowest terms, which is the only form the core takes.
+void ReducedRate(const ClipProperties& p, int64_t& num, int64_t& den) {
+  const int64_t divisor = std::gcd(int64_t{p.fps_numerator}, int64_t{p.fps_denominator});
+  num = p.fps_numerator / divisor;
+  den = p.fps_denominator / divisor;
+}
+
+void SetProperties(VSFrame* frame, const Source& source, const VSAPI* vsapi) {
+  VSMap* props = vsapi->getFramePropertiesRW(frame);
+  vsapi->mapSetInt(props, "_DurationNum", source.duration_num, maReplace);
+  vsapi->mapSetInt(props, "_DurationDen", source.duration_den, maReplace);
+  vsapi->mapSetInt(props, "_ColorRange", 0, maReplace);  // full range
+  vsapi->mapSetInt(props, "_Matrix", 0, maReplace);      // RGB
+  vsapi->mapSetInt(props, "_SARNum", 1, maReplace);
+  vsapi->mapSetInt(props, "_SARDen", 1, maReplace);
+}
+
+// The movie clip draws RGB32 as the host family stores it (B, G, R, A, bottom row first); the
+// core wants three planes, top row first.
+void SplitIntoPlanes(const std::vector<uint8_t>& picture, int width, int height, VSFrame* frame,
+                     const VSAPI* vsapi) {
+  uint8_t* planes[3];
+  ptrdiff_t strides[3];
+  for (int p = 0; p < 3; ++p) {
+    planes[p] = vsapi->getWritePtr(frame, p);
+    strides[p] = vsapi->getStride(frame, p);
+  }
+  const size_t row_bytes = size_t(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = picture.data() + size_t(height - 1 - y) * row_bytes;
+    uint8_t* red = planes[0] + y * strides[0];
+    uint8_t* green = planes[1] + y * strides[1];
+    uint8_t* blue = planes[2] + y * strides[2];
+    for (int x = 0; x < width; ++x) {
+      blue[x] = in[4 * x];
+      green[x] = in[4 * x + 1];
+      red[x] = in[4 * x + 2];
+    }
+  }
+}
+
+// Several threads may ask at once: the movie clip only reads, and each call draws into its own
+// picture.
+const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* instance_data,
+                                        void** /*frame_data*/, VSFrameContext* frame_ctx,
+                                        VSCore* core, const VSAPI* vsapi) {
+  if (activation_reason != arInitial) return nullptr;
+  const auto& source = *static_cast<const Source*>(instance_data);
+  const ClipProperties& p = source.movie->properties();
+  VSFrame* frame = nullptr;
+  try {
+    std::vector<uint8_t> picture(size_t(p.width) * size_t(p.height) * 4);
+    source.movie->DrawFrame(n, {picture.data(), p.width * 4});
+    frame = vsapi->newVideoFrame(&source.format, p.width, p.height, nullptr, core);
+    if (frame == nullptr) {
+      vsapi->setFilterError(Format("Glyphreel: the core gave no frame for frame %d", n).c_str(),
+                            frame_ctx);
+      return nullptr;
+    }
+    SplitIntoPlanes(picture, p.width, p.height, frame, vsapi);
+    SetProperties(frame, source, vsapi);
+    return frame;
+  } catch (const std::bad_alloc&) {
+    if (frame != nullptr) vsapi->freeFrame(frame);
+    vsapi->setFilterError(Format("Glyphreel: out of memory while drawing frame %d of %dx%d pixels",
+                                 n, p.width, p.height)
+                              .c_str(),
+                          frame_ctx);
+  } catch (const std::exception& failure) {
+    if (frame != nullptr) vsapi->freeFrame(frame);
+    vsapi->setFilterError(
+        Format("Glyphreel: frame %d could not be drawn: %s", n, failure.what()).c_str(), frame_ctx);
+  }
+  return nullptr;
+}
+
+void GLYPHREEL_VS_CC FreeSource(void* instance_data, VSCore*, const VSAPI*) {
+  delete static_cast<Source*>(instance_data);
+}
+
+std::unique_ptr<Source> MakeSource(std::unique_ptr<const MovieClip> movie, const std::string& path,
+                                   VSCore* core, const VSAPI* vsapi) {
+  // An AviSynth host takes a movie without frames as an empty clip; a VapourSynth clip has at
+  // least one frame, so this is said in our words rather than the core's.
+  if (movie->properties().num_frames < 1) {
+    throw Refusal(
+        Format("Glyphreel: '%s' holds no frames, and a VapourSynth clip needs at least "
+               "one",
+               path.c_str()));
+  }
+  auto source = std::make_unique<Source>();
+  if (vsapi->getVideoFormatByID(&source->format, kVSFormatRGB24, core) == 0) {
+    throw Refusal("Glyphreel: this VapourSynth core knows no RGB24 format");
+  }
+  // A frame lasts the inverse of the rate.
+  int64_t fps_num = 0;
+  int64_t fps_den = 0;
+  ReducedRate(movie->properties(), fps_num, fps_den);
+  source->duration_num = fps_den;
+  source->duration_den = fps_num;
+  source->movie = std::move(movie);
+  return source;
+}
+
+void GLYPHREEL_VS_CC CreateSource(const VSMap* in, VSMap* out, void* /*user_data*/, VSCore* core,
+                                  const VSAPI* vsapi) {
+  // Nothing of ours may leave as a C++ exception: the core hears of every failure through `out`.
+  try {
+    VsCreationHost host(core, vsapi);
+    CreationArguments args = VsArgumentsOf(in, host, vsapi);
+    const std::string movie_path = args.movie_path;
+    std::unique_ptr<Source> source =
+        MakeSource(CreateMovieClip(std::move(args), host), movie_path, core, vsapi);
+
+    const ClipProperties& p = source->movie->properties();
+    VSVideoInfo vi{};
+    vi.format = source->format;
+    ReducedRate(p, vi.fpsNum, vi.fpsDen);
+    vi.width = p.width;
+    vi.height = p.height;
+    vi.numFrames = p.num_frames;
+    vsapi->createVideoFilter(out, "Source", &vi, GetFrame, FreeSource, fmParallel, nullptr, 0,
+                             source.get(), core);
+    // On a refusal the core keeps nothing and calls no free: the source is still ours.
+    if (vsapi->mapGetError(out) == nullptr) source.release();
+  } catch (...) {
+    vsapi->mapSetError(out, CreationFailureMessage().c_str());
+  }
+}
+
+}  // namespace
+
+}  // namespace glyphreel
+
+extern "C" GLYPHREEL_VS_EXPORT void GLYPHREEL_VS_CC
+VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI* vspapi) {
+  vspapi->configPlugin(glyphreel::kIdentifier, glyphreel::kNamespace, glyphreel::kFullName,
+                       glyphreel::kPluginVersion, kVSApiVersion, 0, plugin);
+  vspapi->registerFunction("Source", glyphreel::kSourceArguments, "clip:vnode;",
+                           glyphreel::CreateSource, nullptr, plugin);
+}

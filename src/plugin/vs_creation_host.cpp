@@ -1,0 +1,225 @@
+#include "plugin/vs_creation_host.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "image/image_file.h"
+#include "image/pixel_rows.h"
+#include "refusal.h"
+#include "text_format.h"
+
+namespace glyphreel {
+
+namespace {
+
+constexpr int kPixelTypeRgb24 = 0x50000001;
+constexpr int kPixelTypeNotRgb = 0;
+
+// An RGB32 picture of our own, rows bottom-up as the host family stores them: what the image
+// reader, the conversion and the key give. The rows are shared with the tileset pixels the clip
+// keeps, so nothing is copied again.
+class PictureClip : public HostClip {
+ public:
+  PictureClip(int width, int height)
+      : width(width),
+        height(height),
+        rows(std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4)) {}
+  uint8_t* Row(int memory_row) const { return rows->data() + size_t(memory_row) * width * 4; }
+
+  const int width;
+  const int height;
+  const std::shared_ptr<std::vector<uint8_t>> rows;
+};
+
+// A clip of the script's, released when the creation drops it.
+class NodeClip : public HostClip {
+ public:
+  NodeClip(VSNode* node, const VSAPI* vsapi) : node(node), vsapi_(vsapi) {}
+  ~NodeClip() override { vsapi_->freeNode(node); }
+  NodeClip(const NodeClip&) = delete;
+  NodeClip& operator=(const NodeClip&) = delete;
+
+  VSNode* const node;
+
+ private:
+  const VSAPI* vsapi_;
+};
+
+// A frame of the core's, released when it goes.
+struct FrameHold {
+  FrameHold(const VSFrame* frame, const VSAPI* vsapi) : frame(frame), vsapi(vsapi) {}
+  ~FrameHold() {
+    if (frame != nullptr) vsapi->freeFrame(frame);
+  }
+  FrameHold(const FrameHold&) = delete;
+  FrameHold& operator=(const FrameHold&) = delete;
+  const VSFrame* frame;
+  const VSAPI* vsapi;
+};
+
+bool IsRgb24(const VSVideoFormat& f) {
+  return f.colorFamily == cfRGB && f.sampleType == stInteger && f.bitsPerSample == 8 &&
+         f.subSamplingW == 0 && f.subSamplingH == 0;
+}
+
+std::string FormatName(const VSVideoFormat& format, const VSAPI* vsapi) {
+  char name[32] = "";
+  if (vsapi->getVideoFormatName(&format, name) == 0) return "an unknown format";
+  return name;
+}
+
+std::optional<std::string> TextOf(const VSMap* in, const char* key, const VSAPI* vsapi) {
+  int error = 0;
+  const char* data = vsapi->mapGetData(in, key, 0, &error);
+  if (error != peSuccess || data == nullptr) return std::nullopt;
+  const int size = vsapi->mapGetDataSize(in, key, 0, &error);
+  std::string text(data, size > 0 ? static_cast<size_t>(size) : 0);
+  // A path is handed to the file system as a C string, which would end at the NUL and name
+  // another file than the one the script wrote.
+  if (text.find('\0') != std::string::npos) {
+    throw Refusal(Format("Glyphreel: '%s' holds a NUL byte; give a plain path", key));
+  }
+  return text;
+}
+
+// The alpha plane of a tileset frame, or nullptr for alpha 255. Held in `hold`.
+const uint8_t* AlphaPlane(const VSFrame* frame, int width, int height, FrameHold& hold,
+                          ptrdiff_t& stride, const VSAPI* vsapi) {
+  int error = 0;
+  hold.frame = vsapi->mapGetFrame(vsapi->getFramePropertiesRO(frame), "_Alpha", 0, &error);
+  if (error != peSuccess || hold.frame == nullptr) return nullptr;
+  const VSVideoFormat* format = vsapi->getVideoFrameFormat(hold.frame);
+  if (format->colorFamily != cfGray || format->bitsPerSample != 8 ||
+      format->sampleType != stInteger || vsapi->getFrameWidth(hold.frame, 0) != width ||
+      vsapi->getFrameHeight(hold.frame, 0) != height) {
+    throw Refusal(
+        Format("Glyphreel: the _Alpha of 'tileset_clip' must be a Gray8 frame of %dx%d "
+               "pixels, but it is %s of %dx%d",
+               width, height, FormatName(*format, vsapi).c_str(),
+               vsapi->getFrameWidth(hold.frame, 0), vsapi->getFrameHeight(hold.frame, 0)));
+  }
+  stride = vsapi->getStride(hold.frame, 0);
+  return vsapi->getReadPtr(hold.frame, 0);
+}
+
+}  // namespace
+
+HostClipPtr VsCreationHost::ScriptClip(VSNode* node) {
+  return std::make_unique<NodeClip>(node, vsapi_);
+}
+
+HostClipFacts VsCreationHost::FactsOf(const HostClip& clip) {
+  if (const auto* picture = dynamic_cast<const PictureClip*>(&clip)) {
+    return {picture->width, picture->height, kPixelTypeRgb32};
+  }
+  const VSVideoInfo* vi = vsapi_->getVideoInfo(static_cast<const NodeClip&>(clip).node);
+  const int pixel_type = IsRgb24(vi->format)               ? kPixelTypeRgb24
+                         : vi->format.colorFamily == cfRGB ? kPixelTypeRgbFlag
+                                                           : kPixelTypeNotRgb;
+  return {vi->width, vi->height, pixel_type};
+}
+
+TilesetPixels VsCreationHost::FrameZeroOf(const HostClip& clip) {
+  const auto* picture = dynamic_cast<const PictureClip*>(&clip);
+  // A script's clip reaches the scan only once it is converted; anything else has no RGB32 frame.
+  if (picture == nullptr) return TilesetPixels();
+  const SheetView view{picture->rows->data(), picture->width * 4, picture->width * 4,
+                       picture->height};
+  return TilesetPixels::Owned(view, picture->rows);
+}
+
+// A relative path is taken from the working folder, as VapourSynth takes a plug-in's path.
+HostClipPtr VsCreationHost::LoadImageAsRgb32(const std::string& path) {
+  BgraImage image;
+  try {
+    std::error_code ignored;
+    image = ReadImageFile(path, std::filesystem::current_path(ignored).string());
+  } catch (const ImageError& error) {
+    throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
+  }
+  auto picture = std::make_unique<PictureClip>(image.width, image.height);
+  const size_t row_bytes = size_t(image.width) * 4;
+  for (int y = 0; y < image.height; ++y) {
+    std::copy_n(image.pixels.data() + size_t(y) * row_bytes, row_bytes,
+                picture->Row(image.height - 1 - y));
+  }
+  return picture;
+}
+
+HostClipPtr VsCreationHost::ConvertToRgb32(const HostClip& clip) {
+  VSNode* node = static_cast<const NodeClip&>(clip).node;
+  const VSVideoInfo* vi = vsapi_->getVideoInfo(node);
+  if (!IsRgb24(vi->format)) {
+    throw Refusal(Format("Glyphreel: 'tileset_clip' must be RGB24 (8 bits a sample), not %s",
+                         FormatName(vi->format, vsapi_).c_str()));
+  }
+  // A clip of no fixed size has no pixels to read; the creation refuses its size, as it does a
+  // host's empty clip.
+  if (vi->width <= 0 || vi->height <= 0) return std::make_unique<PictureClip>(0, 0);
+  char message[512] = "";
+  FrameHold frame(vsapi_->getFrame(0, node, message, sizeof message), vsapi_);
+  if (frame.frame == nullptr) throw HostError(message);
+  const int width = vsapi_->getFrameWidth(frame.frame, 0);
+  const int height = vsapi_->getFrameHeight(frame.frame, 0);
+  if (width != vi->width || height != vi->height) {
+    throw Refusal("Glyphreel: the 'tileset_clip' clip gave no frame 0 of its own size");
+  }
+  FrameHold alpha_frame(nullptr, vsapi_);
+  ptrdiff_t alpha_stride = 0;
+  const uint8_t* alpha = AlphaPlane(frame.frame, width, height, alpha_frame, alpha_stride, vsapi_);
+
+  auto picture = std::make_unique<PictureClip>(width, height);
+  const uint8_t* planes[3];
+  ptrdiff_t strides[3];
+  for (int p = 0; p < 3; ++p) {
+    planes[p] = vsapi_->getReadPtr(frame.frame, p);
+    strides[p] = vsapi_->getStride(frame.frame, p);
+  }
+  for (int y = 0; y < height; ++y) {
+    PlanesToBgra32Row(
+        planes[0] + y * strides[0], planes[1] + y * strides[1], planes[2] + y * strides[2],
+        alpha != nullptr ? alpha + y * alpha_stride : nullptr, picture->Row(height - 1 - y), width);
+  }
+  return picture;
+}
+
+HostClipPtr VsCreationHost::KeyOutColour(const HostClip& clip, int colour) {
+  const auto& source = static_cast<const PictureClip&>(clip);
+  auto keyed = std::make_unique<PictureClip>(source.width, source.height);
+  const ColourKey key(colour, kDefaultKeyTolerance, kDefaultKeyTolerance, kDefaultKeyTolerance);
+  for (int y = 0; y < source.height; ++y) {
+    KeyColourRow(source.Row(y), keyed->Row(y), source.width, key);
+  }
+  return keyed;
+}
+
+CreationArguments VsArgumentsOf(const VSMap* in, VsCreationHost& host, const VSAPI* vsapi) {
+  CreationArguments args;
+  int error = 0;
+  VSNode* clip = vsapi->mapGetNode(in, "tileset_clip", 0, &error);
+  if (error == peSuccess && clip != nullptr) {
+    args.tileset.kind = TilesetArgument::Kind::kClip;
+    args.tileset.clip = host.ScriptClip(clip);
+  }
+  std::optional<std::string> tileset_path = TextOf(in, "tileset", vsapi);
+  if (tileset_path && args.tileset.kind == TilesetArgument::Kind::kClip) {
+    throw Refusal("Glyphreel: give 'tileset' (an image path) or 'tileset_clip' (a clip), not both");
+  }
+  if (tileset_path) {
+    args.tileset.kind = TilesetArgument::Kind::kPath;
+    args.tileset.path = std::move(*tileset_path);
+  }
+  args.movie_path = TextOf(in, "source", vsapi).value_or("");
+  args.game_folder = TextOf(in, "dfdir", vsapi);
+  args.colors = TextOf(in, "colors", vsapi);
+  return args;
+}
+
+}  // namespace glyphreel

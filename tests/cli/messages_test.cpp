@@ -1,0 +1,131 @@
+// What the command says around a render: the game folder it looked in, outputs it will not
+// write or replace, and the summary it ends with.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "command_fixture.h"
+#include "terminal/summary.h"
+
+namespace glyphreel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Messages : public Command {
+ protected:
+  // A game folder with the fixture's tileset as its font and, unless told, its colours.
+  std::string GameFolder(const std::string& name, bool colours) {
+    const std::string root = folder_.Path(name);
+    fs::create_directories(root + "/data/init");
+    fs::create_directories(root + "/data/art");
+    std::ofstream(root + "/data/init/init.txt") << "[FULLFONT:tiles.png]\n";
+    fs::copy_file(tileset_, root + "/data/art/tiles.png");
+    if (colours) fs::copy_file(colors_, root + "/data/init/colors.txt");
+    return root;
+  }
+};
+
+TEST_F(Messages, TheGameFolderRefusalSaysWhatWasLookedFor) {
+  const std::string game = GameFolder("df", true);
+  const std::string old = GameFolder("old-df", false);
+  const struct {
+    const char* what;
+    std::string dfdir;
+    std::string hint;
+  } kCases[] = {
+      {"no such folder", folder_.Path("nowhere"),
+       "Glyphreel: Invalid 'DFdir'!\nglyphreel: the game folder has no '" +
+           folder_.Path("nowhere") + "/data/init/init.txt'"},
+      {"the data folder given", game + "/data",
+       "looks like the game's data folder: give the folder above it, --dfdir " + game + "\n"},
+      {"the data folder with a slash", game + "/data/", "--dfdir " + game + "\n"},
+      {"an older release without colors.txt", old,
+       "Glyphreel: Couldn't open color file '" + old +
+           "/data/init/colors.txt'\nglyphreel: the game folder has no data/init/colors.txt; "
+           "older releases of the game keep their colours elsewhere: give a palette with "
+           "--colors FILE, such as "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult result = RunGlyphreel({"render", movie_, "--dfdir", c.dfdir, "-o", "-"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find(c.hint), std::string::npos) << result.err;
+  }
+  const CommandResult old_release = RunGlyphreel({"render", movie_, "--dfdir", old, "-o", "-"});
+  EXPECT_NE(old_release.err.find("examples/glyphreel-colors.txt"), std::string::npos)
+      << old_release.err;
+  // The palette it names is one that works.
+  EXPECT_SUCCESS(RunGlyphreel({"render", movie_, "--dfdir", old, "--colors",
+                               std::string(GLYPHREEL_SOURCE_DIR) + "/examples/glyphreel-colors.txt",
+                               "--framemd5"}));
+}
+
+// Found before the first frame is drawn: the ffmpeg named would be run for the first frame, and
+// it does not exist.
+TEST_F(Messages, AnOutputThatCannotBeWrittenIsRefusedBeforeDrawing) {
+  fs::create_directories(Out("folder.mp4"));
+  const struct {
+    const char* what;
+    std::string output;
+    std::string message;
+  } kCases[] = {
+      {"a video in a missing folder", folder_.Path("missing/x.mp4"),
+       "glyphreel: cannot write '" + folder_.Path("missing/x.mp4.partial") +
+           "': No such file or directory\n"},
+      {"a video named like a folder", Out("folder.mp4"),
+       "glyphreel: '" + Out("folder.mp4") + "' is a folder: give the name of a file to write\n"},
+      {"PNG frames in a missing folder", folder_.Path("missing/%03d.png"),
+       "glyphreel: cannot write '" + folder_.Path("missing/000.png") +
+           "': No such file or directory\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult result =
+        Render({"-o", c.output, "--ffmpeg", folder_.Path("no-such-ffmpeg")});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_FALSE(Exists(folder_.Path("missing")));
+  }
+}
+
+TEST_F(Messages, AnExistingOutputIsReplacedOnlyWithYes) {
+  const std::string first = Out("f000.png");
+  std::ofstream(first) << "an earlier picture";
+  const CommandResult kept = Render({"-o", Out("f%03d.png")});
+  EXPECT_EQ(kept.exit_code, 1);
+  EXPECT_EQ(kept.err, "glyphreel: '" + first + "' exists: give -y to replace it\n");
+  EXPECT_EQ(ReadFile(first), "an earlier picture");
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 1u);
+
+  const CommandResult replaced = Render({"-o", Out("f%03d.png"), "-y", "-q"});
+  EXPECT_SUCCESS(replaced);
+  EXPECT_EQ(ReadPng(first).width, kWidth);
+  EXPECT_EQ(FilesIn(folder_.Path("out")), size_t{kFrames});
+
+  // Asked again, it names how many there are.
+  const CommandResult all = Render({"-o", Out("f%03d.png")});
+  EXPECT_EQ(all.err, "glyphreel: '" + first + "' and " + std::to_string(kFrames - 1) +
+                         " more of the frame files exist: give -y to replace it\n");
+}
+
+TEST_F(Messages, AFinishedRenderEndsWithItsSummary) {
+  const CommandResult png = Render({"-o", Out("f%03d.png"), "--frames", "2-3"});
+  EXPECT_SUCCESS(png);
+  const uint64_t bytes = fs::file_size(Out("f002.png")) + fs::file_size(Out("f003.png"));
+  // The fixture movie plays at 25 fps.
+  EXPECT_EQ(png.err, "wrote 2 PNG files, '" + Out("f002.png") + "' to '" + Out("f003.png") +
+                         "': " + SizeText(bytes) + ", 0.08 s, 2 frames\n");
+  EXPECT_EQ(Render({"-o", Out("g%03d.png"), "-q"}).err, "");
+
+  if (!OnPath("ffmpeg")) GTEST_SKIP() << "no ffmpeg on PATH for the video";
+  const CommandResult video = Render({"-o", Out("s.mp4")});
+  EXPECT_SUCCESS(video);
+  EXPECT_EQ(video.err, "wrote '" + Out("s.mp4") + "': " + SizeText(fs::file_size(Out("s.mp4"))) +
+                           ", 0.48 s, 12 frames\n");
+}
+
+}  // namespace
+}  // namespace glyphreel::cli
