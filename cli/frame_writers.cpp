@@ -185,7 +185,10 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
   }
   if (settings.container == VideoContainer::kGif) {
     RemoveUnlessKept palette(path + ".palette.png");
-    EncodeWithFfmpeg(plan, draw, "colours",
+    // The palette wants every colour, not every tick: each picture goes once.
+    RenderPlan once = plan;
+    once.ticks.clear();
+    EncodeWithFfmpeg(once, draw, "colours",
                      GifPaletteCommand(ffmpeg, settings, format, palette.path()));
     EncodeWithFfmpeg(
         plan, draw, "gif",
