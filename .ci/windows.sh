@@ -45,6 +45,9 @@ cmake --build build-winref -j "$jobs" --target $targets
 
 step "Exports and imports of the packages"
 bash tests/windows/check-binaries.sh dist
+# Our 32-bit host's functions are stdcall, as an MSVC-built host's are.
+bash tests/windows/check-stdcall.sh \
+  "$(find build-win32/minihost -name 'c_exports.cpp.obj' | head -n 1)"
 
 step "Wine"
 # One 64-bit prefix, which runs the 32-bit programs as well.
