@@ -36,6 +36,11 @@ if wanted bench && [ -x build/release/bench/glyphreel_decode_bench ]; then
   build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.2
 fi
 
+if wanted bench && [ -x build/release/bench/glyphreel_vs_bench ]; then
+  stage "VapourSynth face benchmark"
+  build/release/bench/glyphreel_vs_bench --benchmark_min_time=0.2
+fi
+
 if wanted reliability && [ -f .ci/reliability.sh ]; then
   stage "Sanitizers and fuzzing"
   bash .ci/reliability.sh
