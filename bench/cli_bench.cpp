@@ -1,24 +1,20 @@
 // The glyphreel command end to end, on a long movie the game would make at its largest grid:
 // 200 x 75 cells, 3000 frames, drawn with the bundled 8 x 13 tileset (1600 x 975 pixels).
 //   Raw/threads:T   render -o - into /dev/null: our drawing and copying alone, at T threads
-//   Mp4/threads:T   render -o x.mp4 (libx264, 4:4:4) of 600 frames: what an encode achieves
+//   Mp4/threads:T   render -o x.mp4 of 600 frames that all differ: what an encode achieves
 //   Info            glyphreel info: reading and decoding the movie, the fixed cost of each run
 // Each run's "fps" counter is frames written per second of wall time, start-up included.
+//
+// Then the main job on a gameplay-like movie (gameplay_bench.h): its table and its ratios.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gameplay_bench.h"
 #include "movie_writer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -67,23 +63,10 @@ const std::string& Movie() {
   return path;
 }
 
-// Runs the command with standard output into /dev/null; false when it failed.
 bool Run(const std::vector<std::string>& args) {
   std::vector<std::string> all = {GLYPHREEL_COMMAND};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return glyphreel::bench::RunProgram(all, "", "/dev/null");
 }
 
 std::vector<std::string> Render(int threads) {
@@ -145,12 +128,28 @@ BENCHMARK(Mp4)
 
 }  // namespace
 
-// The movie is written before any timing starts.
+// The movies are written before any timing starts. --gameplay-frames=N shortens the gameplay
+// movie (40000 frames), 0 leaves that part out.
 int main(int argc, char** argv) {
+  int64_t gameplay_frames = 40000;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--gameplay-frames=", 0) == 0) {
+      gameplay_frames = std::stoll(arg.substr(18));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   Movie();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (gameplay_frames > 0) {
+    return glyphreel::bench::RunGameplayBench(GLYPHREEL_COMMAND, GLYPHREEL_EXAMPLES, Folder(),
+                                              gameplay_frames);
+  }
   return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "arguments.h"
 #include "movie_info.h"
@@ -60,12 +62,23 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Both commands write a new file beside the one they read; naming the input as the output is a
+// slip, whatever -y says.
+void RefuseWritingTheInput(const UnwrapOptions& options, const char* command) {
+  std::error_code error;
+  if (std::filesystem::equivalent(options.input, options.output, error)) {
+    throw CommandError(std::string(command) + " writes a new file: give an output other than '" +
+                       options.input + "'");
+  }
+}
+
 int RunUnwrap(const std::vector<std::string>& args) {
   const auto options = ParseUnwrapArguments(args);
   if (!options) {
     Print(stdout, kUnwrapHelp);
     return 0;
   }
+  RefuseWritingTheInput(*options, "unwrap");
   ConfirmReplacing(options->output, options->replace);
   const UnwrapResult result =
       UnwrapMovie(options->input, options->output, [] { return platform::StopSignal() != 0; });
@@ -87,6 +100,7 @@ int RunRepair(const std::vector<std::string>& args) {
     Print(stdout, kRepairHelp);
     return 0;
   }
+  RefuseWritingTheInput(*options, "repair");
   ConfirmReplacing(options->output, options->replace);
   const RepairReport report =
       RepairMovie(options->input, options->output, [] { return platform::StopSignal() != 0; });
@@ -103,6 +117,15 @@ int RunRepair(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Where the plug-in is, so that an installation can be checked at a glance.
+void PrintPluginPlace() {
+  try {
+    std::printf("plug-in %s\n", FindPlugin().c_str());
+  } catch (const CommandError&) {
+    std::printf("plug-in not found (give one with render --plugin PATH)\n");
+  }
+}
+
 int Dispatch(const std::vector<std::string>& args) {
   if (args.empty()) {
     Print(stderr, kMainHelp);
@@ -110,6 +133,11 @@ int Dispatch(const std::vector<std::string>& args) {
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--version" || command == "-V") {
+    std::printf("glyphreel %s\n", GLYPHREEL_VERSION);
+    PrintPluginPlace();
+    return 0;
+  }
   if (command == "-h" || command == "--help" || command == "help") {
     Print(stdout, kMainHelp);
     return 0;

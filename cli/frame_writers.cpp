@@ -18,6 +18,10 @@
 namespace glyphreel::cli {
 namespace {
 
+// Encodes at a bit rate after the first, at most; and never below this many bits a second.
+constexpr int kMaxSizeRounds = 3;
+constexpr int64_t kLowestBitRate = 20000;
+
 bool StopRequested() { return platform::StopSignal() != 0; }
 
 // Two results per thread keep every thread busy while the writer takes one; large frames are
@@ -53,8 +57,7 @@ void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
 
 void WriteOrFail(std::FILE* out, const void* data, size_t size, const char* what) {
   if (size > 0 && std::fwrite(data, 1, size, out) != size) {
-    throw CommandError(std::string("cannot write ") + what +
-                       " (was the reading end of the pipe closed?)");
+    throw CommandError(std::string("cannot write ") + what + ": " + SystemReason());
   }
 }
 
@@ -161,28 +164,69 @@ void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE*
   Run(plan, draw, "raw", nullptr, [&](int64_t, const PipelineJob& job) {
     WriteOrFail(out, job.data.data(), job.data.size(), "the frames to standard output");
   });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the frames to standard output");
+  if (std::fflush(out) != 0) {
+    throw CommandError("cannot write the frames to standard output: " + SystemReason());
+  }
 }
 
 void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
-                const std::string& path, const std::string& ffmpeg) {
+                const std::string& path, const std::string& ffmpeg, uint64_t max_bytes) {
   if (plan.frames.empty()) throw CommandError("no frames to encode");
   // ffmpeg writes beside the target and the result takes the target's name only when complete,
   // so a failed run neither leaves half a video nor destroys an earlier one.
   RemoveUnlessKept partial(path + ".partial");
   const RawVideoFormat format = plan.Format();
-  const bool drop_repeats = !plan.ticks.empty();
+  // A single picture goes at the plain rate, every tick a frame: the last picture's length is
+  // told from its start.
+  std::optional<RepeatedTicks> repeats;
+  if (plan.ticks.size() > 1) {
+    repeats =
+        RepeatedTicks{static_cast<int64_t>(plan.ticks.size()), plan.ticks.back(), plan.end_tick};
+  }
   if (settings.container == VideoContainer::kGif) {
     RemoveUnlessKept palette(path + ".palette.png");
-    EncodeWithFfmpeg(plan, draw, "colours", GifPaletteCommand(ffmpeg, format, palette.path()));
+    EncodeWithFfmpeg(plan, draw, "colours",
+                     GifPaletteCommand(ffmpeg, settings, format, palette.path()));
     EncodeWithFfmpeg(
         plan, draw, "gif",
-        GifEncodeCommand(ffmpeg, format, palette.path(), partial.path(), drop_repeats));
-  } else if (ffmpeg.empty()) {
-    EncodeBuiltIn(plan, draw, settings, partial.path());
+        GifEncodeCommand(ffmpeg, settings, format, palette.path(), partial.path(), repeats));
   } else {
-    EncodeWithFfmpeg(plan, draw, "encode",
-                     EncodeCommand(ffmpeg, settings, format, partial.path(), drop_repeats));
+    // Over --max-size, the video is encoded again at the bit rate that fits, and again a little
+    // lower should that encoder overshoot.
+    VideoSettings attempt = settings;
+    const double seconds =
+        static_cast<double>(plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size())
+                                               : plan.end_tick) *
+        plan.fps_denominator / plan.fps_numerator;
+    for (int round = 0;; ++round) {
+      if (ffmpeg.empty()) {
+        EncodeBuiltIn(plan, draw, attempt, partial.path());
+      } else {
+        EncodeWithFfmpeg(plan, draw, "encode",
+                         EncodeCommand(ffmpeg, attempt, format, partial.path(), repeats));
+      }
+      if (max_bytes == 0) break;
+      std::error_code error;
+      const uintmax_t size = std::filesystem::file_size(partial.path(), error);
+      if (error) throw CommandError("cannot read the size of '" + partial.path() + "'");
+      if (size <= max_bytes) break;
+      if (round == kMaxSizeRounds) {
+        throw CommandError("the video is " + std::to_string(size) + " bytes even at " +
+                           std::to_string(attempt.bit_rate / 1000) + " kbit/s, over --max-size " +
+                           std::to_string(max_bytes) +
+                           ": lower --width or --fps, or render a shorter span");
+      }
+      const double aim =
+          attempt.bit_rate > 0
+              ? static_cast<double>(attempt.bit_rate) * static_cast<double>(max_bytes) / size * 0.95
+              : static_cast<double>(max_bytes) * 8 * 0.92 / std::max(seconds, 0.01);
+      attempt.bit_rate = std::max<int64_t>(static_cast<int64_t>(aim), kLowestBitRate);
+      if (plan.progress) {
+        plan.progress->Note("glyphreel: " + std::to_string(size) +
+                            " bytes is over --max-size; encoding at " +
+                            std::to_string(attempt.bit_rate / 1000) + " kbit/s");
+      }
+    }
   }
   MoveIntoPlace(partial.path(), path);
   partial.Keep();
@@ -210,7 +254,7 @@ void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
         const std::string line = "frame " + std::to_string(frame) + " " + job.text + "\n";
         WriteOrFail(out, line.data(), line.size(), "the digests");
       });
-  if (std::fflush(out) != 0) throw CommandError("cannot write the digests");
+  if (std::fflush(out) != 0) throw CommandError("cannot write the digests: " + SystemReason());
 }
 
 }  // namespace glyphreel::cli

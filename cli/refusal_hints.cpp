@@ -15,13 +15,17 @@ bool IsFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-// "fort.cmv" -> "fort-repaired.cmv", beside the movie.
+// "fort.cmv" -> "fort-repaired.cmv", beside the movie, in the movie's own spelling of its path.
 std::string Beside(const std::string& movie, const std::string& suffix) {
-  const std::filesystem::path path(movie);
-  std::filesystem::path name = path.stem();
-  name += suffix;
-  name += path.extension();
-  return (path.parent_path() / name).string();
+#if defined(_WIN32)
+  const size_t slash = movie.find_last_of("/\\");
+#else
+  const size_t slash = movie.find_last_of('/');
+#endif
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = movie.rfind('.');
+  if (dot == std::string::npos || dot <= name) return movie + suffix;
+  return movie.substr(0, dot) + suffix + movie.substr(dot);
 }
 
 // Where the palette of the game's default colours that comes with Glyphreel is: installed in

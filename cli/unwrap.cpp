@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ordered_pipeline.h"
+#include "output_check.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -47,7 +48,8 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
   for (;;) {
     if (stop_requested()) throw Interrupted();
     const size_t got = std::fread(in_buffer.data(), 1, in_buffer.size(), in);
-    if (got == 0 && std::ferror(in)) throw CommandError("cannot read '" + input + "'");
+    if (got == 0 && std::ferror(in))
+      throw CommandError("cannot read '" + input + "': " + SystemReason());
     result.input_bytes += got;
     if (stream_ended) {
       result.ignored_trailing_bytes += got;
@@ -69,7 +71,7 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
                              "stopped");
         }
         if (made > 0 && std::fwrite(out_buffer.data(), 1, made, out) != made) {
-          throw CommandError("cannot write the unwrapped movie");
+          throw CommandError("cannot write the unwrapped movie: " + SystemReason());
         }
         result.output_bytes += made;
         if (status == Z_STREAM_END) {
@@ -92,7 +94,7 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
 UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested, uint64_t limit) {
   File in(std::fopen(input.c_str(), "rb"));
-  if (!in) throw CommandError("cannot open '" + input + "'");
+  if (!in) throw CommandError("cannot open '" + input + "': " + SystemReason());
   uint8_t magic[2] = {0, 0};
   const size_t magic_size = std::fread(magic, 1, 2, in.get());
   if (magic_size < 2 || magic[0] != 0x78 || magic[1] != 0x9C) {
@@ -106,10 +108,12 @@ UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
     throw CommandError("unwrap writes a new file: give an output other than '" + input + "'");
   }
   File out(std::fopen(output.c_str(), "wb"));
-  if (!out) throw CommandError("cannot write '" + output + "'");
+  if (!out) throw CommandError("cannot write '" + output + "': " + SystemReason());
   try {
     UnwrapResult result = Inflate(input, in.get(), out.get(), stop_requested, limit);
-    if (std::fclose(out.release()) != 0) throw CommandError("cannot write '" + output + "'");
+    if (std::fclose(out.release()) != 0) {
+      throw CommandError("cannot write '" + output + "': " + SystemReason());
+    }
     return result;
   } catch (...) {
     out.reset();

@@ -36,9 +36,9 @@ if wanted bench && [ -x build/release/bench/glyphreel_decode_bench ]; then
   build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.2
 fi
 
-if wanted bench && [ -x build/release/bench/glyphreel_vs_bench ]; then
-  stage "VapourSynth face benchmark"
-  build/release/bench/glyphreel_vs_bench --benchmark_min_time=0.2
+if wanted bench && [ -x build/release/bench/glyphreel_face_bench ]; then
+  stage "Host faces benchmark"
+  build/release/bench/glyphreel_face_bench --benchmark_min_time=0.2
 fi
 
 if wanted reliability && [ -f .ci/reliability.sh ]; then

@@ -11,6 +11,7 @@
 #include "plugin/c_creation_host.h"
 #include "plugin/c_host_functions.h"
 #include "plugin/creation.h"
+#include "refusal.h"
 
 #if defined(_WIN32)
 // Exported by name through the Windows build's link options.
@@ -35,6 +36,22 @@ constexpr char kUnkeptMessage[] = "Glyphreel: the host could not keep the error 
 
 const CHostFunctions& Host() { return FindCHostFunctions(); }
 
+// The message of the failure being handled, kept where the host can read it after get_frame
+// returns: the host reads it at once, on the same thread, before that thread draws again.
+const char* FrameFailureMessage() noexcept {
+  thread_local std::string kept;
+  try {
+    try {
+      throw;
+    } catch (const Refusal& refusal) {
+      kept = refusal.what();
+      return kept.c_str();
+    }
+  } catch (...) {
+    return kUnexpectedFrameFailure;
+  }
+}
+
 const CFilterState& StateOf(const AVS_FilterInfo* fi) {
   return *static_cast<const CFilterState*>(fi->user_data);
 }
@@ -56,7 +73,7 @@ AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
     return frame;
   } catch (...) {
     if (frame) Host().avs_release_video_frame(frame);
-    fi->error = kUnexpectedFrameFailure;
+    fi->error = FrameFailureMessage();
     return nullptr;
   }
 }

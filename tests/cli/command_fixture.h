@@ -3,6 +3,7 @@
 // command run on them, and the plug-in's own frames to compare with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,20 @@ inline size_t FilesIn(const std::string& folder) {
   }
   return count;
 }
+
+// Runs a tool of ffmpeg's through the shell and returns its standard output.
+inline std::string ToolOutput(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+inline bool HasFfmpeg() { return OnPath("ffmpeg") && OnPath("ffprobe"); }
 
 inline std::string Md5Of(const Bytes& bytes) { return Md5Hex(bytes.data(), bytes.size()); }
 

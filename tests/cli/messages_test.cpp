@@ -119,6 +119,12 @@ TEST_F(Messages, AFinishedRenderEndsWithItsSummary) {
   EXPECT_EQ(png.err, "wrote 2 PNG files, '" + Out("f002.png") + "' to '" + Out("f003.png") +
                          "': " + SizeText(bytes) + ", 0.08 s, 2 frames\n");
   EXPECT_EQ(Render({"-o", Out("g%03d.png"), "-q"}).err, "");
+
+  if (!OnPath("ffmpeg")) GTEST_SKIP() << "no ffmpeg on PATH for the video";
+  const CommandResult video = Render({"-o", Out("s.mp4")});
+  EXPECT_SUCCESS(video);
+  EXPECT_EQ(video.err, "wrote '" + Out("s.mp4") + "': " + SizeText(fs::file_size(Out("s.mp4"))) +
+                           ", 0.48 s, 12 frames\n");
 }
 
 }  // namespace

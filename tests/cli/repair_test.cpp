@@ -161,8 +161,9 @@ TEST_F(Repair, RefusesWhatItCannotHelpWithAndLeavesNothing) {
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(Exists(out + ".partial"));
   }
-  const CommandResult itself = RunGlyphreel({"repair", movie_, movie_});
+  const CommandResult itself = RunGlyphreel({"repair", "-y", movie_, movie_});
   EXPECT_EQ(itself.exit_code, 1);
+  EXPECT_NE(itself.err.find("repair writes a new file"), std::string::npos) << itself.err;
   EXPECT_TRUE(ReadFile(movie_) == whole);
 }
 

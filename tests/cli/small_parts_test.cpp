@@ -3,6 +3,7 @@
 
 #include "error_tail.h"
 #include "ffmpeg_command.h"
+#include "refusal_hints.h"
 #include "terminal/progress_bar.h"
 #include "terminal/replace_prompt.h"
 #include "terminal/summary.h"
@@ -19,7 +20,7 @@ TEST(FfmpegCommand, DescribesRawFramesExactly) {
 // protocol.
 TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
   const VideoSettings exact = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, true);
-  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4", false);
+  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4", std::nullopt);
   const std::string line = JoinArguments(command);
   EXPECT_NE(line.find("pad=18:10"), std::string::npos) << line;
   EXPECT_NE(line.find("yuv444p"), std::string::npos) << line;
@@ -27,16 +28,21 @@ TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
   EXPECT_EQ(command.back(), "file:-x:y.mp4");
   const VideoSettings mkv = ChooseVideoSettings(VideoContainer::kMkv, 16, 10, 1, 8, false);
   const std::string even =
-      JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv", false));
+      JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv", std::nullopt));
   EXPECT_EQ(even.find("pad="), std::string::npos) << even;
   // The shared default: enlarged twice by repeating pixels, 4:2:0, repeats dropped with their
   // times kept.
   const VideoSettings shared = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, false);
-  const std::string enlarged =
-      JoinArguments(EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", true));
-  EXPECT_NE(enlarged.find("scale=iw*2:ih*2:flags=neighbor"), std::string::npos) << enlarged;
-  EXPECT_NE(enlarged.find("format=yuv420p,mpdecimate"), std::string::npos) << enlarged;
-  EXPECT_NE(enlarged.find("-fps_mode vfr"), std::string::npos) << enlarged;
+  const std::string enlarged = JoinArguments(
+      EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", RepeatedTicks{7, 20, 25}));
+  EXPECT_NE(enlarged.find("scale=34:20:flags=neighbor"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("format=gbrp,mpdecimate=hi=0:lo=0:frac=0:max=0,scale="),
+            std::string::npos)
+      << enlarged;
+  EXPECT_NE(enlarged.find("format=yuv420p"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("-fps_mode vfr -enc_time_base 1/25"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("setts=duration=if(eq(N\\,6)\\,PTS*5/20\\,DURATION)"), std::string::npos)
+      << enlarged;
   EXPECT_EQ(enlarged.find("pad="), std::string::npos) << enlarged;
 }
 
@@ -77,11 +83,12 @@ TEST(VideoSettings, EnlargeTwiceWhere420WouldBlurStrokes) {
 }
 
 TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
-  const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", {8, 8, 50, 1}, "p.png"));
+  const VideoSettings gif = ChooseVideoSettings(VideoContainer::kGif, 8, 8, 1, 8, false);
+  const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png"));
   EXPECT_NE(first.find("stats_mode=full"), std::string::npos);
   EXPECT_NE(first.find("reserve_transparent=0"), std::string::npos);
-  const std::string second =
-      JoinArguments(GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif", true));
+  const std::string second = JoinArguments(
+      GifEncodeCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png", "o.gif", RepeatedTicks{2, 3, 4}));
   EXPECT_NE(second.find("dither=none"), std::string::npos);
   EXPECT_NE(second.find("mpdecimate"), std::string::npos);
 }
@@ -119,6 +126,32 @@ TEST(ProgressBar, CountsDownOverEveryPass) {
   EXPECT_DOUBLE_EQ(second.seconds_left, 10.0);
   EXPECT_EQ(ProgressBar::Format(second, 0),
             "gif [##################......] 50/100 frames  5.0 fps  0:10 left");
+}
+
+// An encode done again (to fit a size) makes the render a pass longer: the bar stands half way
+// when the second encode starts, and news goes on a line of its own above the bar.
+TEST(ProgressBar, AnotherPassLengthensTheRender) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  {
+    ProgressBar bar("", 10, true, out);
+    bar.StartPass("encode");
+    bar.Update(10);
+    bar.Note("glyphreel: too large; encoding again");
+    bar.StartPass("encode");
+    bar.Update(5);
+    bar.Finish();
+  }
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+  std::fclose(out);
+  const std::string blank(std::string("encode [########################] 10/10 frames").size(),
+                          ' ');
+  EXPECT_NE(text.find("\r" + blank), std::string::npos) << text;
+  EXPECT_NE(text.find("\rglyphreel: too large; encoding again\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("encode [##################......] 5/10 frames"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 1), "\n");
 }
 
 TEST(ProgressBar, FitsTheTerminalsWidth) {
@@ -182,6 +215,36 @@ TEST(ReplacePrompt, OnlyAYesReplaces) {
     std::fclose(in);
     std::fclose(out);
   }
+}
+
+// The command that helps, with a name for its output beside the movie, written as a shell takes
+// it.
+TEST(RefusalHints, NameTheCommandThatHelps) {
+  const char kCut[] = "Glyphreel: the CMV movie is cut off: the chunk at byte offset 16 ...";
+  const struct {
+    const char* message;
+    const char* movie;
+    const char* hint;
+  } kCases[] = {
+      {kCut, "fort.cmv", "'glyphreel repair fort.cmv fort-repaired.cmv'"},
+      {kCut, "rec.d/fort", "'glyphreel repair rec.d/fort rec.d/fort-repaired'"},
+      {kCut, "my games/fort.cmv",
+       "'glyphreel repair 'my games/fort.cmv' 'my games/fort-repaired.cmv''"},
+      {"Glyphreel: the CCMV movie is cut off: 3 frames ...", "a.ccmv",
+       "repair a.ccmv a-repaired.ccmv"},
+      {"Glyphreel: Couldn't decompress frames! inflate() error -3", "a.cmv", "repair a.cmv"},
+      {"Glyphreel: CCMVs from the Reelcutter are currently unsupported! See Glyphreel.txt for "
+       "details.",
+       "reel.ccmv", "'glyphreel unwrap reel.ccmv reel-unwrapped.ccmv'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.movie);
+    const std::string hint = MovieHint(c.message, c.movie);
+    EXPECT_EQ(hint.rfind("\nglyphreel: ", 0), 0u) << hint;
+    EXPECT_NE(hint.find(c.hint), std::string::npos) << hint;
+  }
+  EXPECT_EQ(MovieHint("Glyphreel: Only CMV and CCMV files supported!", "a.avi"), "");
+  EXPECT_EQ(ShellWord("it's"), "'it'\\''s'");
 }
 
 }  // namespace

@@ -10,20 +10,8 @@
 namespace glyphreel::cli {
 namespace {
 
-// Runs a tool of ffmpeg's and returns its standard output.
-std::string Tool(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
 std::map<std::string, std::string> Probe(const std::string& path) {
-  const std::string text = Tool(
+  const std::string text = ToolOutput(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=width,height,r_frame_rate,nb_read_frames,pix_fmt -of default=nw=1 '" +
       path + "'");
@@ -40,8 +28,7 @@ std::map<std::string, std::string> Probe(const std::string& path) {
 class Video : public Command {
  protected:
   void SetUp() override {
-    if (!OnPath("ffmpeg") || !OnPath("ffprobe"))
-      GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    if (!HasFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     Command::SetUp();
   }
 };
@@ -75,6 +62,9 @@ TEST_F(Video, EachContainerHoldsEveryFrameAtTheClipsRate) {
       {"g.webm", {"--exact", "--scale", "2"}, "48", "32", "25/1", "12", "yuv444p"},
       {"h.mp4", {"--ffmpeg", "ffmpeg", "--frames", "2-"}, "48", "32", "25/1", "10", "yuv420p"},
       {"i.mp4", {"--scale", "2"}, "48", "32", "25/1", "12", "yuv420p"},
+      {"j.mp4", {"--width", "100"}, "100", "68", "25/1", "12", "yuv420p"},
+      {"k.gif", {"--width", "16"}, "16", "12", "25/1", "12", nullptr},
+      {"l.webm", {"--width", "30", "--ffmpeg", "ffmpeg"}, "30", "20", "25/1", "12", "yuv420p"},
   };
   for (const ContainerCase& c : kCases) {
     SCOPED_TRACE(c.file);
@@ -112,7 +102,7 @@ TEST_F(Video, OddSizesArePaddedToEvenOnes) {
 TEST_F(Video, GifKeepsThePalettesColoursExactly) {
   EXPECT_SUCCESS(Render({"-o", Out("x.gif")}));
   const std::string decoded =
-      Tool("ffmpeg -v error -i '" + Out("x.gif") + "' -f rawvideo -pix_fmt bgra -");
+      ToolOutput("ffmpeg -v error -i '" + Out("x.gif") + "' -f rawvideo -pix_fmt bgra -");
   const std::vector<Bytes> frames = ClipFrames();
   std::string expected;
   for (const Bytes& frame : frames) expected.append(frame.begin(), frame.end());

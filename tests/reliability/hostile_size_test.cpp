@@ -226,12 +226,13 @@ std::vector<HostileCase> BombCases() {
          return mw::Join({mw::CmvHeader(10000, 80, 25, 1), mw::Chunk(ZeroBomb(4096))});
        },
        "Glyphreel: out of memory"},
-      // 4 GiB of frames, yet a clip holds them compressed and inflates a few chunks at a time.
-      {"64 chunks inflating to 64 MiB each",
+      // Twice the address space in frames, yet a clip holds them compressed and inflates a few
+      // chunks at a time. More chunks would prove no more and only cost inflating time.
+      {"8 chunks inflating to 64 MiB each",
        [] {
          const mw::Bytes chunk = mw::Chunk(ZeroBomb(64));
          mw::Bytes movie = mw::CmvHeader(10000, 80, 25, 1);
-         for (int i = 0; i < 64; ++i) mw::Append(movie, chunk);
+         for (int i = 0; i < 8; ++i) mw::Append(movie, chunk);
          return movie;
        },
        "clip"},

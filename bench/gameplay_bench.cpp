@@ -1,0 +1,239 @@
+#include "gameplay_bench.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "encoding/video_settings.h"
+#include "ffmpeg_command.h"
+#include "movie_writer.h"
+#include "png_encoder.h"
+
+extern char** environ;
+
+namespace glyphreel::bench {
+namespace {
+
+namespace mw = moviewriter;
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kGlyphWidth = 8;
+constexpr int kGlyphHeight = 12;
+// ffmpeg alone is timed on this many distinct frames (held in memory) and scaled to them all.
+constexpr int64_t kUniqueSample = 2000;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The bundled 8 x 13 font without its bottom row: an 8 x 12 tileset.
+std::string WriteTileset(const std::string& examples, const std::string& folder) {
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels =
+      stbi_load((examples + "/fixed-8x13-cp437.png").c_str(), &width, &height, &channels, 4);
+  if (!pixels || width != 16 * kGlyphWidth || height != 16 * 13) {
+    stbi_image_free(pixels);
+    throw std::runtime_error("cannot read the bundled 8 x 13 tileset");
+  }
+  std::vector<uint8_t> cropped;
+  for (int y = 0; y < height; ++y) {
+    if (y % 13 == 12) continue;
+    cropped.insert(cropped.end(), pixels + size_t(y) * width * 4,
+                   pixels + size_t(y + 1) * width * 4);
+  }
+  stbi_image_free(pixels);
+  const std::vector<uint8_t> png = cli::EncodePng(cropped.data(), width, 16 * kGlyphHeight);
+  const std::string path = folder + "/tiles-8x12.png";
+  mw::WriteFile(path, png);
+  return path;
+}
+
+// A map of common glyphs in a few colours; runs of 5 to 40 frames that each change 200 to 400
+// cells alternate with runs of 6 to 64 frames that repeat the last. `distinct` gets the frames
+// that differ from the one before (frame 0 included).
+std::string WriteMovie(const std::string& folder, int64_t count, std::vector<int64_t>& distinct) {
+  std::mt19937 random(2026);
+  const uint8_t glyphs[] = {'.', '.', '.', ',', '\'', '#', '+', 219, 177, 250, 'd', 'D', 'g', 7};
+  const uint8_t attributes[] = {0x07, 0x0F, 0x02, 0x0A, 0x06, 0x0E, 0x01, 0x47, 0x04, 0x30};
+  const auto glyph = [&] { return glyphs[random() % sizeof glyphs]; };
+  const auto attribute = [&] { return attributes[random() % sizeof attributes]; };
+  mw::Frame frame;
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    frame.glyphs.push_back(glyph());
+    frame.attributes.push_back(attribute());
+  }
+  std::vector<mw::Frame> frames;
+  bool changing = true;
+  while (static_cast<int64_t>(frames.size()) < count) {
+    const int length = changing ? 5 + random() % 36 : 6 + random() % 59;
+    for (int f = 0; f < length && static_cast<int64_t>(frames.size()) < count; ++f) {
+      if (changing || frames.empty()) {
+        const int cells = 200 + random() % 201;
+        for (int i = 0; i < cells; ++i) {
+          const size_t cell = random() % frame.glyphs.size();
+          frame.glyphs[cell] = glyph();
+          frame.attributes[cell] = attribute();
+        }
+        distinct.push_back(static_cast<int64_t>(frames.size()));
+      }
+      frames.push_back(frame);
+    }
+    changing = !changing;
+  }
+  mw::CmvOptions options;
+  options.delay = 1;
+  options.frames_per_chunk.assign(frames.size() / 200, 200);
+  if (frames.size() % 200) options.frames_per_chunk.push_back(int(frames.size() % 200));
+  const std::string path = folder + "/gameplay.cmv";
+  mw::WriteFile(path, mw::WriteCmv(kColumns, kRows, frames, options));
+  return path;
+}
+
+// The first kUniqueSample distinct frames as raw BGRA, from the command's own raw output, into
+// a file in memory (/dev/shm).
+std::string WriteUniqueFrames(const std::vector<std::string>& render, int64_t last_frame,
+                              const std::vector<int64_t>& distinct, size_t frame_bytes,
+                              int64_t& written) {
+  std::vector<std::string> argv = render;
+  argv.insert(argv.end(), {"--frames", "0-" + std::to_string(last_frame), "-o", "-"});
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (spawned != 0) throw std::runtime_error("cannot run the command");
+  const std::string path = "/dev/shm/glyphreel-bench-unique-" + std::to_string(getpid());
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> frame(frame_bytes);
+  size_t next = 0;
+  written = 0;
+  for (int64_t n = 0; n <= last_frame; ++n) {
+    size_t got = 0;
+    while (got < frame_bytes) {
+      const ssize_t r = read(pipe_ends[0], frame.data() + got, frame_bytes - got);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    if (got < frame_bytes) break;
+    if (next < distinct.size() && distinct[next] == n) {
+      out.write(frame.data(), static_cast<std::streamsize>(frame_bytes));
+      ++next;
+      ++written;
+    }
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return path;
+}
+
+struct Row {
+  std::string what;
+  double seconds;
+  int64_t pictures;
+};
+
+}  // namespace
+
+bool RunProgram(const std::vector<std::string>& argv, const std::string& input,
+                const std::string& output) {
+  std::vector<std::string> words = argv;
+  std::vector<char*> args;
+  for (std::string& a : words) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int RunGameplayBench(const std::string& command, const std::string& examples,
+                     const std::string& folder, int64_t frames) {
+  std::vector<int64_t> distinct;
+  const std::string movie = WriteMovie(folder, frames, distinct);
+  const std::string tiles = WriteTileset(examples, folder);
+  const std::vector<std::string> render = {
+      command, "render", movie, "--tileset", tiles, "--colors", examples + "/glyphreel-colors.txt",
+      "-q"};
+  const double running_time = static_cast<double>(frames) / 100.0;
+  std::printf(
+      "\ngameplay movie: %lld frames (%.0f s), %zu distinct (%.0f %% repeat the one "
+      "before), %d x %d cells, %d x %d pixels\n",
+      static_cast<long long>(frames), running_time, distinct.size(),
+      100.0 * static_cast<double>(frames - static_cast<int64_t>(distinct.size())) /
+          static_cast<double>(frames),
+      kColumns, kRows, kColumns * kGlyphWidth, kRows * kGlyphHeight);
+
+  std::vector<Row> rows;
+  const auto time_render = [&](const std::string& what, std::vector<std::string> extra) {
+    std::vector<std::string> argv = render;
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const auto start = std::chrono::steady_clock::now();
+    if (!RunProgram(argv, "", "")) throw std::runtime_error("the command failed: " + what);
+    rows.push_back({what, Seconds(start), static_cast<int64_t>(distinct.size())});
+    return rows.back().seconds;
+  };
+  const double mp4 =
+      time_render("render -o x.mp4 (4:2:0, enlarged twice)", {"-o", folder + "/gameplay.mp4"});
+  time_render("render --exact -o x.mp4 (4:4:4, own size)",
+              {"--exact", "-o", folder + "/gameplay-exact.mp4"});
+  time_render("render --ffmpeg ffmpeg -o x.mp4 (one ffmpeg fed by a pipe)",
+              {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
+
+  // ffmpeg alone, with the command's own settings, on distinct frames from memory.
+  const int width = kColumns * kGlyphWidth, height = kRows * kGlyphHeight;
+  const size_t sample = std::min<size_t>(distinct.size(), kUniqueSample);
+  int64_t written = 0;
+  const std::string unique = WriteUniqueFrames(render, distinct[sample - 1], distinct,
+                                               size_t{4} * width * height, written);
+  const cli::VideoSettings settings =
+      cli::ChooseVideoSettings(cli::VideoContainer::kMp4, width, height, 1, 8, false);
+  const std::vector<std::string> alone = cli::EncodeCommand(
+      "/usr/bin/ffmpeg", settings, {width, height, 100, 1}, folder + "/unique.mp4", std::nullopt);
+  const auto start = std::chrono::steady_clock::now();
+  const bool encoded = RunProgram(alone, unique, "");
+  const double sample_seconds = Seconds(start);
+  std::remove(unique.c_str());
+  if (!encoded || written == 0) throw std::runtime_error("ffmpeg alone failed");
+  const double unique_seconds =
+      sample_seconds * static_cast<double>(distinct.size()) / static_cast<double>(written);
+  rows.push_back({"ffmpeg alone, distinct frames from memory (" + std::to_string(written) +
+                      " timed, scaled to all)",
+                  unique_seconds, static_cast<int64_t>(distinct.size())});
+
+  std::printf("%-68s %9s %12s\n", "run", "seconds", "pictures/s");
+  for (const Row& row : rows) {
+    std::printf("%-68s %9.2f %12.0f\n", row.what.c_str(), row.seconds,
+                static_cast<double>(row.pictures) / row.seconds);
+  }
+  std::printf("ratio mp4/running-time %.4f\n", mp4 / running_time);
+  std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);
+  return 0;
+}
+
+}  // namespace glyphreel::bench

@@ -1,0 +1,275 @@
+// Videos of movies whose frames repeat: one picture per run of equal frames, each shown from its
+// run's start for as long as the run lasts, at the clip's rate or at --fps. Skipped without
+// ffmpeg.
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include "command_fixture.h"
+
+namespace glyphreel::cli {
+namespace {
+
+// Runs of equal frames: 20 frames of 4/100 s, 6 runs.
+const int kRunLengths[] = {3, 1, 5, 2, 4, 5};
+constexpr int kRunFrames = 20;
+constexpr double kFrameSeconds = 0.04;
+
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> numbers;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line != "N/A") numbers.push_back(std::stod(line));
+  }
+  return numbers;
+}
+
+// The start time and the duration of each packet of the video stream, in seconds.
+std::vector<double> PacketField(const std::string& path, const char* field) {
+  return Numbers(ToolOutput("ffprobe -v error -select_streams v:0 -show_entries packet=" +
+                            std::string(field) + " -of csv=p=0 '" + path + "'"));
+}
+
+// The video's pictures as BGRA, each at its own time (no frames made up to fill a rate).
+Bytes Decoded(const std::string& path) {
+  const std::string text = ToolOutput("ffmpeg -v error -i '" + path +
+                                      "' -fps_mode passthrough -f rawvideo -pix_fmt bgra -");
+  return Bytes(text.begin(), text.end());
+}
+
+class Encode : public Command {
+ protected:
+  void SetUp() override {
+    if (!HasFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    Command::SetUp();
+    const std::vector<mw::Frame> distinct = TestFrames(kColumns, kRows, 6);
+    std::vector<mw::Frame> frames;
+    for (size_t run = 0; run < std::size(kRunLengths); ++run) {
+      run_starts_.push_back(static_cast<int>(frames.size()));
+      for (int i = 0; i < kRunLengths[run]; ++i) frames.push_back(distinct[run]);
+    }
+    runs_movie_ = folder_.Path("runs.cmv");
+    mw::CmvOptions options;
+    options.delay = 4;
+    options.frames_per_chunk = {7, 13};
+    mw::WriteFile(runs_movie_, mw::WriteCmv(kColumns, kRows, frames, options));
+  }
+
+  CommandResult RenderRuns(std::vector<std::string> args) {
+    std::vector<std::string> all = {"render",   runs_movie_, "--tileset", tileset_,
+                                    "--colors", colors_,     "-q"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunGlyphreel(all);
+  }
+
+  // Every pixel of the clip's frame at each run start, its colour told apart from the other
+  // colours of the palette in the decoded picture, enlarged `enlarge` times.
+  void ExpectColoursOfRunStarts(const Bytes& decoded, int enlarge) {
+    ReferenceClip clip(runs_movie_, tileset_, colors_);
+    const size_t picture = size_t{4} * kWidth * kHeight * enlarge * enlarge;
+    ASSERT_EQ(decoded.size(), picture * run_starts_.size());
+    for (size_t p = 0; p < run_starts_.size(); ++p) {
+      const Bytes frame = clip.Frame(run_starts_[p]);
+      const uint8_t* out = decoded.data() + p * picture;
+      int wrong = 0;
+      for (int y = 0; y < kHeight * enlarge; ++y) {
+        for (int x = 0; x < kWidth * enlarge; ++x) {
+          const uint8_t* want = &frame[4 * (size_t(y / enlarge) * kWidth + x / enlarge)];
+          const uint8_t* got = &out[4 * (size_t(y) * kWidth * enlarge + x)];
+          if (Nearest(got) != Nearest(want)) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "picture " << p;
+    }
+  }
+
+  static int Nearest(const uint8_t* bgra) {
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < 16; ++i) {
+      const long db = long(kTestPalette[i] & 0xFF) - bgra[0];
+      const long dg = long(kTestPalette[i] >> 8 & 0xFF) - bgra[1];
+      const long dr = long(kTestPalette[i] >> 16 & 0xFF) - bgra[2];
+      const long distance = db * db + dg * dg + dr * dr;
+      if (best_distance < 0 || distance < best_distance) {
+        best = i;
+        best_distance = distance;
+      }
+    }
+    return best;
+  }
+
+  std::string runs_movie_;
+  std::vector<int> run_starts_;
+};
+
+// One picture per run, starting at the run's start and lasting to the next; the built-in
+// encoder and the ffmpeg program alike.
+TEST_F(Encode, EachRunOfEqualFramesIsOnePictureAtItsStartTime) {
+  const std::vector<std::vector<std::string>> kCases = {{"-o", "a.mp4"},
+                                                        {"-o", "b.mkv"},
+                                                        {"-o", "c.webm"},
+                                                        {"-o", "d.mp4", "--ffmpeg", "ffmpeg"},
+                                                        {"-o", "e.webm", "--ffmpeg", "ffmpeg"}};
+  for (std::vector<std::string> args : kCases) {
+    SCOPED_TRACE(args[1]);
+    args[1] = Out(args[1]);
+    EXPECT_SUCCESS(RenderRuns(args));
+    const std::vector<double> starts = PacketField(args[1], "pts_time");
+    ASSERT_EQ(starts.size(), run_starts_.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+      EXPECT_NEAR(starts[i], run_starts_[i] * kFrameSeconds, 0.001) << "picture " << i;
+    }
+    const double duration = std::stod(
+        ToolOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + args[1] + "'"));
+    EXPECT_NEAR(duration, kRunFrames * kFrameSeconds, 0.0011);
+  }
+}
+
+// 4:2:0 shares one colour sample among 2 x 2 pixels; enlarged twice, each of those blocks is
+// one pixel of the clip, so every one-pixel stroke keeps its colour.
+TEST_F(Encode, TheDefaultMp4PlaysEverywhereAndKeepsEveryPixelsColour) {
+  for (const char* ffmpeg : {"", "ffmpeg"}) {
+    SCOPED_TRACE(ffmpeg);
+    const std::string path = Out(std::string("shared") + ffmpeg + ".mp4");
+    std::vector<std::string> args = {"-o", path, "--quality", "10"};
+    if (*ffmpeg) args.insert(args.end(), {"--ffmpeg", ffmpeg});
+    EXPECT_SUCCESS(RenderRuns(args));
+    const std::string probed = ToolOutput(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt,"
+        "width,height -of default=nw=1 '" +
+        path + "'");
+    EXPECT_NE(probed.find("codec_name=h264"), std::string::npos) << probed;
+    EXPECT_NE(probed.find("pix_fmt=yuv420p"), std::string::npos) << probed;
+    EXPECT_NE(probed.find("profile=High\n"), std::string::npos) << probed;
+    EXPECT_NE(probed.find("width=" + std::to_string(2 * kWidth)), std::string::npos) << probed;
+    EXPECT_NE(probed.find("height=" + std::to_string(2 * kHeight)), std::string::npos) << probed;
+    ExpectColoursOfRunStarts(Decoded(path), 2);
+  }
+}
+
+// A GIF's palette is exact: its pictures are the clip's frames at the run starts, and its
+// delays add up to the movie's duration.
+TEST_F(Encode, GifDelaysAddUpToTheMovie) {
+  const std::string path = Out("runs.gif");
+  EXPECT_SUCCESS(RenderRuns({"-o", path}));
+  const std::vector<double> delays = PacketField(path, "duration_time");
+  ASSERT_EQ(delays.size(), run_starts_.size());
+  double sum = 0;
+  for (size_t i = 0; i < delays.size(); ++i) {
+    sum += delays[i];
+    const int next = i + 1 < run_starts_.size() ? run_starts_[i + 1] : kRunFrames;
+    EXPECT_NEAR(delays[i], (next - run_starts_[i]) * kFrameSeconds, 0.001) << "picture " << i;
+  }
+  EXPECT_NEAR(sum, kRunFrames * kFrameSeconds, 0.001);
+  ReferenceClip clip(runs_movie_, tileset_, colors_);
+  const Bytes decoded = Decoded(path);
+  const size_t picture = size_t{4} * kWidth * kHeight;
+  ASSERT_EQ(decoded.size(), picture * run_starts_.size());
+  for (size_t p = 0; p < run_starts_.size(); ++p) {
+    EXPECT_EQ(Md5Hex(decoded.data() + p * picture, picture), Md5Of(clip.Frame(run_starts_[p])))
+        << "picture " << p;
+  }
+}
+
+// --fps 30 over 0.8 s: 24 ticks, each showing the frame current at its time; ticks that show
+// one run again merge into its picture.
+TEST_F(Encode, FpsShowsTheFrameCurrentAtEachTick) {
+  const std::string path = Out("thirty.mp4");
+  EXPECT_SUCCESS(RenderRuns({"--fps", "30", "-o", path}));
+  std::vector<double> expected;
+  int last_run = -1;
+  for (int tick = 0; tick < 24; ++tick) {
+    const int frame = tick * 25 / 30;
+    int run = 0;
+    while (run + 1 < int(run_starts_.size()) && run_starts_[run + 1] <= frame) ++run;
+    if (run != last_run) expected.push_back(tick / 30.0);
+    last_run = run;
+  }
+  const std::vector<double> starts = PacketField(path, "pts_time");
+  ASSERT_EQ(starts.size(), expected.size());
+  for (size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], expected[i], 0.001);
+  const std::string rate = ToolOutput(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
+      path + "'");
+  EXPECT_EQ(rate, "30/1\n");
+}
+
+// A 100 fps movie makes a GIF of 50 fps, whose delays browsers show as they are.
+TEST_F(Encode, FastMoviesMakeGifsAtARateTheirPlayersKeep) {
+  const std::string fast = folder_.Path("fast.cmv");
+  mw::CmvOptions options;
+  options.delay = 1;
+  mw::WriteFile(fast, mw::WriteCmv(kColumns, kRows, TestFrames(kColumns, kRows, 10), options));
+  const std::string path = Out("fast.gif");
+  const CommandResult result =
+      RunGlyphreel({"render", fast, "--tileset", tileset_, "--colors", colors_, "-o", path});
+  EXPECT_SUCCESS(result);
+  EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+  const std::vector<double> delays = PacketField(path, "duration_time");
+  ASSERT_EQ(delays.size(), 5u);
+  for (double delay : delays) EXPECT_NEAR(delay, 0.02, 0.001);
+}
+
+// A movie of 300 frames that all differ, 3 s long: far over 100 KiB at the default quality.
+TEST_F(Encode, MaxSizeKeepsTheVideoUnderItsLimit) {
+  const std::string busy = folder_.Path("busy.cmv");
+  mw::CmvOptions options;
+  options.delay = 1;
+  mw::WriteFile(busy, mw::WriteCmv(40, 30, TestFrames(40, 30, 300), options));
+  for (const char* ffmpeg : {"", "ffmpeg"}) {
+    SCOPED_TRACE(ffmpeg);
+    const std::string path = Out(std::string("small") + ffmpeg + ".mp4");
+    std::vector<std::string> args = {"render",   busy,    "--tileset", tileset_,
+                                     "--colors", colors_, "-q",        "--max-size",
+                                     "100k",     "-o",    path};
+    if (*ffmpeg) args.insert(args.end(), {"--ffmpeg", ffmpeg});
+    EXPECT_SUCCESS(RunGlyphreel(args));
+    ASSERT_TRUE(Exists(path));
+    EXPECT_LE(std::filesystem::file_size(path), 100u * 1024);
+    EXPECT_GT(std::filesystem::file_size(path), 40u * 1024);  // not a needless waste of quality
+    EXPECT_EQ(PacketField(path, "pts_time").size(), 300u);
+  }
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 2u);
+}
+
+// Whether any process's command line names `text`.
+bool AnyProcessNames(const std::string& text) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = ReadFile(entry.path().string() + "/cmdline");
+    if (command.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Stopped while several segments encode, a render leaves neither a file nor a process behind.
+TEST_F(Encode, InterruptedWithSeveralEncodersAtWorkLeavesNothing) {
+  const std::string long_movie = folder_.Path("long.cmv");
+  mw::CmvOptions options;
+  options.delay = 1;
+  mw::WriteFile(long_movie, mw::WriteCmv(40, 30, TestFrames(40, 30, 3000), options));
+  for (const char* ffmpeg : {"", "ffmpeg"}) {
+    SCOPED_TRACE(ffmpeg);
+    std::vector<std::string> args = {"render", long_movie,  "--tileset", tileset_, "--colors",
+                                     colors_,  "--threads", "4",         "-o",     Out("long.mp4")};
+    if (*ffmpeg) args.insert(args.end(), {"--ffmpeg", ffmpeg});
+    RunningCommand running(args, folder_.Path("log.txt"));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Exists(Out("long.mp4.partial")) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    running.Signal(SIGINT);
+    const CommandResult result = running.Wait();
+    EXPECT_EQ(result.exit_code, 128 + SIGINT) << result.err;
+    EXPECT_NE(result.err.find("glyphreel: interrupted"), std::string::npos) << result.err;
+    EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
+    EXPECT_FALSE(AnyProcessNames(Out("long.mp4")));
+  }
+}
+
+}  // namespace
+}  // namespace glyphreel::cli
