@@ -185,7 +185,10 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
   }
   if (settings.container == VideoContainer::kGif) {
     RemoveUnlessKept palette(path + ".palette.png");
-    EncodeWithFfmpeg(plan, draw, "colours",
+    // The palette wants every colour, not every tick: each picture goes once.
+    RenderPlan once = plan;
+    once.ticks.clear();
+    EncodeWithFfmpeg(once, draw, "colours",
                      GifPaletteCommand(ffmpeg, settings, format, palette.path()));
     EncodeWithFfmpeg(
         plan, draw, "gif",
@@ -221,11 +224,6 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
               ? static_cast<double>(attempt.bit_rate) * static_cast<double>(max_bytes) / size * 0.95
               : static_cast<double>(max_bytes) * 8 * 0.92 / std::max(seconds, 0.01);
       attempt.bit_rate = std::max<int64_t>(static_cast<int64_t>(aim), kLowestBitRate);
-      if (plan.progress) {
-        plan.progress->Note("glyphreel: " + std::to_string(size) +
-                            " bytes is over --max-size; encoding at " +
-                            std::to_string(attempt.bit_rate / 1000) + " kbit/s");
-      }
     }
   }
   MoveIntoPlace(partial.path(), path);

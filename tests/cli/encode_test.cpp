@@ -212,6 +212,26 @@ TEST_F(Encode, FastMoviesMakeGifsAtARateTheirPlayersKeep) {
   for (double delay : delays) EXPECT_NEAR(delay, 0.02, 0.001);
 }
 
+// 1000 pictures on 8 threads encode as 4 segments, joined into one stream whose times run on.
+TEST_F(Encode, SegmentsJoinIntoOneStream) {
+  const std::string many = folder_.Path("many.cmv");
+  mw::CmvOptions options;
+  options.delay = 1;
+  mw::WriteFile(many, mw::WriteCmv(kColumns, kRows, TestFrames(kColumns, kRows, 1000), options));
+  for (const char* name : {"joined.mp4", "joined.webm"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Out(name);
+    EXPECT_SUCCESS(RunGlyphreel({"render", many, "--tileset", tileset_, "--colors", colors_, "-q",
+                                 "--threads", "8", "-o", path}));
+    const std::vector<double> starts = PacketField(path, "pts_time");
+    ASSERT_EQ(starts.size(), 1000u);
+    for (size_t i = 0; i < starts.size(); ++i) {
+      ASSERT_NEAR(starts[i], 0.01 * i, 0.001) << "picture " << i;
+    }
+    EXPECT_EQ(Decoded(path).size(), size_t{4} * 4 * kWidth * kHeight * 1000);
+  }
+}
+
 // A movie of 300 frames that all differ, 3 s long: far over 100 KiB at the default quality.
 TEST_F(Encode, MaxSizeKeepsTheVideoUnderItsLimit) {
   const std::string busy = folder_.Path("busy.cmv");
