@@ -1,7 +1,9 @@
 // A frame through each host face beside the movie clip drawing it into a new frame of the same
 // host: the faces only translate, so a frame should cost them little more than the drawing. Each
-// face is the module with that entry alone, loaded into our host; the tileset is a clip, so no
-// image filter runs.
+// AviSynth face is the module with that entry alone, loaded into our host; the VapourSynth face is
+// the whole module in the tests' stand-in core, with the stand-in's own per-frame checks off (its
+// new frames then cost about what a core's allocation costs). The tileset is a clip, so no image
+// is read.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +21,9 @@
 #include "minihost/script_environment.h"
 #include "minihost/still_clip.h"
 #include "movie_writer.h"
+#if defined(GLYPHREEL_VS_PLUGIN)
+#include "support/vscore/core.h"
+#endif
 
 namespace {
 
@@ -115,6 +120,36 @@ void Face(benchmark::State& state, const char* module, minihost::PluginFace face
   }
 }
 
+#if defined(GLYPHREEL_VS_PLUGIN)
+void VsFace(benchmark::State& state) {
+  const Material& m = TheMaterial();
+  glyphreel::vscore::SetFrameChecks(false);
+  glyphreel::vscore::Core core;
+  if (!core.LoadPlugin(GLYPHREEL_VS_PLUGIN).empty()) return state.SkipWithError("no VS entry");
+  // The sheet as a script's clip: RGB24 planes top row first, its alpha in _Alpha.
+  const auto at = [&m](int x, int y) {
+    return &m.sheet.bytes[(size_t(m.sheet.height - 1 - y) * m.sheet.width + x) * 4];
+  };
+  const glyphreel::vscore::Core::Sample rgb = [&at](int p, int x, int y) {
+    return at(x, y)[2 - p];
+  };
+  const glyphreel::vscore::Core::Sample alpha = [&at](int, int x, int y) { return at(x, y)[3]; };
+  const glyphreel::vscore::Node tileset =
+      core.StillClip(kVSFormatRGB24, m.sheet.width, m.sheet.height, rgb, &alpha);
+  glyphreel::vscore::CallResult made = core.Call("glyphreel", "Source",
+                                                 glyphreel::vscore::Arguments()
+                                                     .Data("source", m.movie)
+                                                     .Data("colors", m.colors)
+                                                     .Clip("tileset_clip", tileset));
+  if (!made.error.empty()) return state.SkipWithError(made.error.c_str());
+  int n = 0;
+  for (auto _ : state) {
+    glyphreel::vscore::Frame frame = core.GetFrame(made.clip, n++ % kFrames);
+    benchmark::DoNotOptimize(frame.get());
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,12 +158,15 @@ int main(int argc, char** argv) {
                                minihost::PluginFace::k25);
   benchmark::RegisterBenchmark("CFaceGetFrame", Face, GLYPHREEL_C_ONLY_PLUGIN,
                                minihost::PluginFace::kC);
+#if defined(GLYPHREEL_VS_PLUGIN)
+  benchmark::RegisterBenchmark("VsFaceGetFrame", VsFace);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double core = reporter.Get("CoreDrawFrame");
-  for (const char* face : {"CppFaceGetFrame", "CFaceGetFrame"}) {
+  for (const char* face : {"CppFaceGetFrame", "CFaceGetFrame", "VsFaceGetFrame"}) {
     const double through_face = reporter.Get(face);
     if (core > 0 && through_face > 0) {
       std::printf("ratio %s/core %.3f\n", face, through_face / core);
