@@ -8,12 +8,27 @@
 namespace glyphreel::cli {
 namespace {
 
-using Wide = unsigned __int128;
-
-// a * b / c rounded down, or up, without overflow for anything a movie holds.
+// a * b / c rounded down, or up, without overflow for anything a movie holds. The product is
+// kept in two 64-bit halves and divided a bit at a time: 32-bit targets have no 128-bit integer.
 int64_t MulDiv(uint64_t a, uint64_t b, uint64_t c, bool round_up = false) {
-  const Wide product = Wide{a} * b;
-  return static_cast<int64_t>(round_up ? (product + c - 1) / c : product / c);
+  const uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
+  const uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
+  const uint64_t low_low = a_low * b_low, high_low = a_high * b_low, low_high = a_low * b_high;
+  const uint64_t middle = (low_low >> 32) + (high_low & 0xFFFFFFFFu) + low_high;  // < 2^64
+  const uint64_t high = a_high * b_high + (high_low >> 32) + (middle >> 32);
+  const uint64_t low = (middle << 32) | (low_low & 0xFFFFFFFFu);
+  uint64_t quotient = 0, remainder = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    const bool carried = (remainder >> 63) != 0;  // the remainder's true value is above 2^64
+    remainder = (remainder << 1) | ((bit >= 64 ? high >> (bit - 64) : low >> bit) & 1);
+    quotient <<= 1;
+    if (carried || remainder >= c) {
+      remainder -= c;
+      quotient |= 1;
+    }
+  }
+  if (round_up && remainder != 0) ++quotient;
+  return static_cast<int64_t>(quotient);
 }
 
 // No output of more ticks than this: a movie of 2^31 frames at 1000 fps.
