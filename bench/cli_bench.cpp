@@ -6,6 +6,9 @@
 // Each run's "fps" counter is frames written per second of wall time, start-up included.
 //
 // Then the main job on a gameplay-like movie (gameplay_bench.h): its table and its ratios.
+//   glyphreel_cli_bench --benchmark_filter=Info                              the full run
+//   glyphreel_cli_bench --benchmark_filter=Info --gameplay-frames=3000       what CI runs
+//   glyphreel_cli_bench --gameplay-frames=0                                  the runs above only
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <random>

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stb/stb_image.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +30,8 @@ constexpr int kRows = 25;
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 12;
 // ffmpeg alone is timed on this many distinct frames (held in memory) and scaled to them all.
-constexpr int64_t kUniqueSample = 2000;
+constexpr int64_t kUniqueSample = 1500;
+constexpr char kFfmpeg[] = "/usr/bin/ffmpeg";
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -143,10 +146,15 @@ std::string WriteUniqueFrames(const std::vector<std::string>& render, int64_t la
   return path;
 }
 
+// Processor time of the last program RunProgram ran, user and system: on a shared machine the
+// wall time says how busy the others were, this what the run itself cost.
+double last_cpu_seconds = 0;
+
 struct Row {
   std::string what;
   double seconds;
   int64_t pictures;
+  double cpu_seconds = 0;
 };
 
 }  // namespace
@@ -168,7 +176,10 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& input,
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  last_cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -179,7 +190,7 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   const std::string tiles = WriteTileset(examples, folder);
   const std::vector<std::string> render = {
       command, "render", movie, "--tileset", tiles, "--colors", examples + "/glyphreel-colors.txt",
-      "-q"};
+      "-q",    "-y"};
   const double running_time = static_cast<double>(frames) / 100.0;
   std::printf(
       "\ngameplay movie: %lld frames (%.0f s), %zu distinct (%.0f %% repeat the one "
@@ -195,7 +206,7 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
     argv.insert(argv.end(), extra.begin(), extra.end());
     const auto start = std::chrono::steady_clock::now();
     if (!RunProgram(argv, "", "")) throw std::runtime_error("the command failed: " + what);
-    rows.push_back({what, Seconds(start), static_cast<int64_t>(distinct.size())});
+    rows.push_back({what, Seconds(start), static_cast<int64_t>(distinct.size()), last_cpu_seconds});
     return rows.back().seconds;
   };
   const double mp4 =
@@ -205,31 +216,63 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   time_render("render --ffmpeg ffmpeg -o x.mp4 (one ffmpeg fed by a pipe)",
               {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
 
-  // ffmpeg alone, with the command's own settings, on distinct frames from memory.
+  // ffmpeg alone, with the command's own settings, on distinct frames from memory: once from
+  // our BGRA frames (its conversion included), once from frames converted beforehand, which is
+  // the encoder's limit the ratio is held against.
   const int width = kColumns * kGlyphWidth, height = kRows * kGlyphHeight;
   const size_t sample = std::min<size_t>(distinct.size(), kUniqueSample);
   int64_t written = 0;
   const std::string unique = WriteUniqueFrames(render, distinct[sample - 1], distinct,
                                                size_t{4} * width * height, written);
+  if (written == 0) throw std::runtime_error("no distinct frames were written");
   const cli::VideoSettings settings =
       cli::ChooseVideoSettings(cli::VideoContainer::kMp4, width, height, 1, 8, false);
-  const std::vector<std::string> alone = cli::EncodeCommand(
-      "/usr/bin/ffmpeg", settings, {width, height, 100, 1}, folder + "/unique.mp4", std::nullopt);
-  const auto start = std::chrono::steady_clock::now();
-  const bool encoded = RunProgram(alone, unique, "");
-  const double sample_seconds = Seconds(start);
+  const double scale_up = static_cast<double>(distinct.size()) / static_cast<double>(written);
+  const auto time_ffmpeg = [&](const std::string& what, const std::vector<std::string>& argv,
+                               const std::string& input) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!RunProgram(argv, input, "")) throw std::runtime_error("ffmpeg failed: " + what);
+    rows.push_back({what + " (" + std::to_string(written) + " timed, scaled to all)",
+                    Seconds(start) * scale_up, static_cast<int64_t>(distinct.size()),
+                    last_cpu_seconds * scale_up});
+    return rows.back().seconds;
+  };
+  time_ffmpeg("ffmpeg alone from BGRA, converting",
+              cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, folder + "/unique.mp4",
+                                 std::nullopt),
+              unique);
+  const std::string converted = unique + ".yuv";
+  const std::string size =
+      std::to_string(settings.encoded_width) + "x" + std::to_string(settings.encoded_height);
+  std::vector<std::string> convert =
+      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, converted, std::nullopt);
+  // The same filter, then raw frames instead of the encoder.
+  convert.resize(convert.size() - 2);
+  while (convert.back() != "tv") convert.pop_back();
+  convert.insert(convert.end(), {"-f", "rawvideo", "-y", converted});
+  const bool made = RunProgram(convert, unique, "");
   std::remove(unique.c_str());
-  if (!encoded || written == 0) throw std::runtime_error("ffmpeg alone failed");
-  const double unique_seconds =
-      sample_seconds * static_cast<double>(distinct.size()) / static_cast<double>(written);
-  rows.push_back({"ffmpeg alone, distinct frames from memory (" + std::to_string(written) +
-                      " timed, scaled to all)",
-                  unique_seconds, static_cast<int64_t>(distinct.size())});
+  if (!made) throw std::runtime_error("ffmpeg could not convert the distinct frames");
+  const std::vector<std::string> encode = {kFfmpeg,       "-hide_banner",
+                                           "-loglevel",   "error",
+                                           "-f",          "rawvideo",
+                                           "-pix_fmt",    settings.PixelFormat(),
+                                           "-video_size", size,
+                                           "-framerate",  "100",
+                                           "-i",          converted,
+                                           "-c:v",        settings.Codec(),
+                                           "-preset",     settings.preset,
+                                           "-crf",        std::to_string(settings.crf),
+                                           "-bf",         "0",
+                                           "-f",          "mp4",
+                                           "-y",          folder + "/unique-converted.mp4"};
+  const double unique_seconds = time_ffmpeg("x264 alone from converted frames", encode, "");
+  std::remove(converted.c_str());
 
-  std::printf("%-68s %9s %12s\n", "run", "seconds", "pictures/s");
+  std::printf("%-68s %9s %12s %9s\n", "run", "seconds", "pictures/s", "cpu s");
   for (const Row& row : rows) {
-    std::printf("%-68s %9.2f %12.0f\n", row.what.c_str(), row.seconds,
-                static_cast<double>(row.pictures) / row.seconds);
+    std::printf("%-68s %9.2f %12.0f %9.1f\n", row.what.c_str(), row.seconds,
+                static_cast<double>(row.pictures) / row.seconds, row.cpu_seconds);
   }
   std::printf("ratio mp4/running-time %.4f\n", mp4 / running_time);
   std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);

@@ -168,6 +168,35 @@ Seconds ParseSeconds(const std::string& option, const std::string& text) {
   return {seconds * 1000 + ParseNumber(option, fraction, 0, 999)};
 }
 
+uint64_t ParseByteSize(const std::string& text) {
+  const std::string what = "--max-size";
+  size_t digits = 0;
+  while (digits < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[digits])) || text[digits] == '.')) {
+    ++digits;
+  }
+  std::string unit = text.substr(digits);
+  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const struct {
+    const char* names[3];
+    uint64_t bytes;
+  } kUnits[] = {{{"", "b", nullptr}, 1},
+                {{"k", "kb", "kib"}, uint64_t{1} << 10},
+                {{"m", "mb", "mib"}, uint64_t{1} << 20},
+                {{"g", "gb", "gib"}, uint64_t{1} << 30}};
+  for (const auto& u : kUnits) {
+    for (const char* name : u.names) {
+      if (name == nullptr || unit != name) continue;
+      const Seconds thousandths = ParseSeconds(what, text.substr(0, digits));
+      const uint64_t bytes = static_cast<uint64_t>(thousandths.milliseconds) * u.bytes / 1000;
+      if (bytes < 1024) throw UsageError(what + " " + text + " is too small for a video");
+      return bytes;
+    }
+  }
+  throw UsageError(what + " wants a size such as 10M, 500k or 2G (bytes in 1024s), got '" + text +
+                   "'");
+}
+
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args) {
   RenderOptions options;
   std::vector<std::string> positional;
@@ -189,6 +218,10 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
           options.fps = ParseRate(reader.Value(name));
         } else if (name == "--quality") {
           options.quality = ParseCount(name, reader.Value(name), kMinQuality, kMaxQuality);
+        } else if (name == "--width") {
+          options.width = ParseCount(name, reader.Value(name), kMinWidth, kMaxWidth);
+        } else if (name == "--max-size") {
+          options.max_size = ParseByteSize(reader.Value(name));
         } else if (name == "--exact") {
           options.exact = reader.Flag(name);
         } else if (name == "--skip") {

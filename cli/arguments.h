@@ -48,7 +48,9 @@ struct RenderOptions {
   std::optional<std::string> output;
   std::optional<Rate> fps;  // a video's own rate
   int quality = kDefaultQuality;
-  bool exact = false;  // full-colour 4:4:4 at the picture's own size
+  std::optional<int> width;  // a video resized to this width
+  uint64_t max_size = 0;     // bytes a video may take; 0: no limit
+  bool exact = false;        // full-colour 4:4:4 at the picture's own size
   bool framemd5 = false;
   bool print_ffmpeg_args = false;
   int threads = 0;  // 0: one per core
@@ -84,6 +86,7 @@ FrameSpan ParseFrameSpan(const std::string& text);
 CellRect ParseCellRect(const std::string& text);
 Rate ParseRate(const std::string& text);
 Seconds ParseSeconds(const std::string& option, const std::string& text);
+uint64_t ParseByteSize(const std::string& text);
 int ParseCount(const std::string& option, const std::string& text, int low, int high);
 
 extern const char kRenderHelp[];
@@ -95,6 +98,8 @@ extern const char kMainHelp[];
 inline constexpr int kMaxScale = 16;
 inline constexpr int kMinQuality = 1;
 inline constexpr int kMaxQuality = 10;
+inline constexpr int kMinWidth = 16;
+inline constexpr int kMaxWidth = 7680;
 inline constexpr int kMaxThreads = 256;
 
 }  // namespace glyphreel::cli

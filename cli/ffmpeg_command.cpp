@@ -26,20 +26,22 @@ void Append(std::vector<std::string>& command, std::initializer_list<const char*
 // times of those it keeps.
 constexpr char kDropRepeats[] = "mpdecimate=hi=0:lo=0:frac=0:max=0";
 
+// Enlarging repeats pixels, making smaller averages them.
+std::string ScaleFilter(const VideoSettings& settings) {
+  return "scale=" + std::to_string(settings.scaled_width) + ":" +
+         std::to_string(settings.scaled_height) +
+         ":flags=" + (settings.smooth ? "area" : "neighbor") + "+accurate_rnd";
+}
+
 // Video encoders want even sides; pad with black rather than resample. Enlarging repeats
 // pixels; the conversion to YUV has the matrix tagged, so that players decode the colours as
 // they were encoded.
 std::string VideoFilter(const VideoSettings& settings, bool drop_repeats) {
   // Repeats go first, compared in planes (an unscaled shuffle), so only kept frames are scaled.
   std::string filter = drop_repeats ? std::string("format=gbrp,") + kDropRepeats + "," : "";
-  filter += "scale=";
-  if (settings.enlarge > 1) {
-    filter +=
-        "iw*" + std::to_string(settings.enlarge) + ":ih*" + std::to_string(settings.enlarge) + ":";
-  }
-  filter += "flags=neighbor+accurate_rnd:out_color_matrix=bt709:out_range=tv";
-  if (settings.encoded_width != settings.width * settings.enlarge ||
-      settings.encoded_height != settings.height * settings.enlarge) {
+  filter += ScaleFilter(settings) + ":out_color_matrix=bt709:out_range=tv";
+  if (settings.encoded_width != settings.scaled_width ||
+      settings.encoded_height != settings.scaled_height) {
     filter += ",pad=" + std::to_string(settings.encoded_width) + ":" +
               std::to_string(settings.encoded_height);
   }
@@ -58,6 +60,12 @@ void AppendRepeatTiming(std::vector<std::string>& command, const RawVideoFormat&
   command.push_back("setts=duration=if(eq(N\\," + std::to_string(repeats.pictures - 1) +
                     ")\\,PTS*" + std::to_string(repeats.end - repeats.last_start) + "/" +
                     std::to_string(repeats.last_start) + "\\,DURATION)");
+}
+
+// A GIF keeps the picture's size unless --width resizes it.
+std::string GifScale(const VideoSettings& settings, const RawVideoFormat& format) {
+  if (settings.scaled_width == format.width && settings.scaled_height == format.height) return "";
+  return ScaleFilter(settings) + ",";
 }
 
 }  // namespace
@@ -92,8 +100,17 @@ std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSet
   command.push_back(VideoFilter(settings, repeats.has_value()));
   if (repeats) AppendRepeatTiming(command, format, *repeats);
   Append(command, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                   "-color_range", "tv", "-c:v", settings.Codec(), "-crf"});
-  command.push_back(std::to_string(settings.crf));
+                   "-color_range", "tv", "-c:v", settings.Codec()});
+  if (settings.bit_rate > 0) {
+    const std::string rate = std::to_string(settings.bit_rate);
+    for (const char* option : {"-b:v", "-maxrate", "-bufsize"}) {
+      command.push_back(option);
+      command.push_back(rate);
+    }
+  } else {
+    command.push_back("-crf");
+    command.push_back(std::to_string(settings.crf));
+  }
   switch (settings.container) {
     case VideoContainer::kMp4:
       Append(command,
@@ -103,7 +120,8 @@ std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSet
       Append(command, {"-preset", settings.preset, "-bf", "0", "-f", "matroska"});
       break;
     case VideoContainer::kWebm:
-      Append(command, {"-b:v", "0", "-row-mt", "1", "-cpu-used", "4", "-f", "webm"});
+      if (settings.bit_rate == 0) Append(command, {"-b:v", "0"});
+      Append(command, {"-row-mt", "1", "-cpu-used", "4", "-f", "webm"});
       break;
     case VideoContainer::kGif:
       break;  // GifEncodeCommand
@@ -113,19 +131,23 @@ std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSet
   return command;
 }
 
-std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const RawVideoFormat& format,
+std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const VideoSettings& settings,
+                                           const RawVideoFormat& format,
                                            const std::string& palette) {
   std::vector<std::string> command = Start(ffmpeg, format);
   // Every colour of every frame counts, and no slot is kept back for transparency: up to 256
   // colours come through exactly.
-  Append(command, {"-vf", "palettegen=max_colors=256:stats_mode=full:reserve_transparent=0",
-                   "-frames:v", "1", "-update", "1", "-f", "image2", "-y"});
+  command.push_back("-vf");
+  command.push_back(GifScale(settings, format) +
+                    "palettegen=max_colors=256:stats_mode=full:reserve_transparent=0");
+  Append(command, {"-frames:v", "1", "-update", "1", "-f", "image2", "-y"});
   command.push_back(FileArgument(palette));
   return command;
 }
 
-std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const RawVideoFormat& format,
-                                          const std::string& palette, const std::string& output,
+std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
+                                          const RawVideoFormat& format, const std::string& palette,
+                                          const std::string& output,
                                           const std::optional<RepeatedTicks>& repeats) {
   std::vector<std::string> command = Start(ffmpeg, format);
   // A "%" in the name is no frame-number pattern here.
@@ -133,9 +155,10 @@ std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const RawVi
   command.push_back(FileArgument(palette));
   // The comparison needs planes; the palette wants BGRA again.
   command.push_back("-lavfi");
-  command.push_back(repeats ? std::string("[0:v]format=gbrp,") + kDropRepeats +
-                                  ",format=bgra[kept];[kept][1:v]paletteuse=dither=none"
-                            : std::string("[0:v][1:v]paletteuse=dither=none"));
+  const std::string kept =
+      repeats ? std::string("format=gbrp,") + kDropRepeats + ",format=bgra," : std::string();
+  command.push_back("[0:v]" + kept + GifScale(settings, format) +
+                    "null[kept];[kept][1:v]paletteuse=dither=none");
   if (repeats) {
     AppendRepeatTiming(command, format, *repeats);
     // The GIF muxer gives the last frame the delay before it unless told; its times are whole

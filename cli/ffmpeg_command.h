@@ -39,10 +39,12 @@ std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSet
 // A GIF takes two runs: the first finds the colours of all frames and writes them as a palette
 // image, the second maps every frame onto exactly those colours without dithering, so the
 // game's colours stay exact.
-std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const RawVideoFormat& format,
+std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const VideoSettings& settings,
+                                           const RawVideoFormat& format,
                                            const std::string& palette);
-std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const RawVideoFormat& format,
-                                          const std::string& palette, const std::string& output,
+std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
+                                          const RawVideoFormat& format, const std::string& palette,
+                                          const std::string& output,
                                           const std::optional<RepeatedTicks>& repeats);
 
 }  // namespace glyphreel::cli

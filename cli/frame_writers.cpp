@@ -18,6 +18,10 @@
 namespace glyphreel::cli {
 namespace {
 
+// Encodes at a bit rate after the first, at most; and never below this many bits a second.
+constexpr int kMaxSizeRounds = 3;
+constexpr int64_t kLowestBitRate = 20000;
+
 bool StopRequested() { return platform::StopSignal() != 0; }
 
 // Two results per thread keep every thread busy while the writer takes one; large frames are
@@ -166,7 +170,7 @@ void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE*
 }
 
 void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
-                const std::string& path, const std::string& ffmpeg) {
+                const std::string& path, const std::string& ffmpeg, uint64_t max_bytes) {
   if (plan.frames.empty()) throw CommandError("no frames to encode");
   // ffmpeg writes beside the target and the result takes the target's name only when complete,
   // so a failed run neither leaves half a video nor destroys an earlier one.
@@ -181,14 +185,46 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
   }
   if (settings.container == VideoContainer::kGif) {
     RemoveUnlessKept palette(path + ".palette.png");
-    EncodeWithFfmpeg(plan, draw, "colours", GifPaletteCommand(ffmpeg, format, palette.path()));
-    EncodeWithFfmpeg(plan, draw, "gif",
-                     GifEncodeCommand(ffmpeg, format, palette.path(), partial.path(), repeats));
-  } else if (ffmpeg.empty()) {
-    EncodeBuiltIn(plan, draw, settings, partial.path());
+    // The palette wants every colour, not every tick: each picture goes once.
+    RenderPlan once = plan;
+    once.ticks.clear();
+    EncodeWithFfmpeg(once, draw, "colours",
+                     GifPaletteCommand(ffmpeg, settings, format, palette.path()));
+    EncodeWithFfmpeg(
+        plan, draw, "gif",
+        GifEncodeCommand(ffmpeg, settings, format, palette.path(), partial.path(), repeats));
   } else {
-    EncodeWithFfmpeg(plan, draw, "encode",
-                     EncodeCommand(ffmpeg, settings, format, partial.path(), repeats));
+    // Over --max-size, the video is encoded again at the bit rate that fits, and again a little
+    // lower should that encoder overshoot.
+    VideoSettings attempt = settings;
+    const double seconds =
+        static_cast<double>(plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size())
+                                               : plan.end_tick) *
+        plan.fps_denominator / plan.fps_numerator;
+    for (int round = 0;; ++round) {
+      if (ffmpeg.empty()) {
+        EncodeBuiltIn(plan, draw, attempt, partial.path());
+      } else {
+        EncodeWithFfmpeg(plan, draw, "encode",
+                         EncodeCommand(ffmpeg, attempt, format, partial.path(), repeats));
+      }
+      if (max_bytes == 0) break;
+      std::error_code error;
+      const uintmax_t size = std::filesystem::file_size(partial.path(), error);
+      if (error) throw CommandError("cannot read the size of '" + partial.path() + "'");
+      if (size <= max_bytes) break;
+      if (round == kMaxSizeRounds) {
+        throw CommandError("the video is " + std::to_string(size) + " bytes even at " +
+                           std::to_string(attempt.bit_rate / 1000) + " kbit/s, over --max-size " +
+                           std::to_string(max_bytes) +
+                           ": lower --width or --fps, or render a shorter span");
+      }
+      const double aim =
+          attempt.bit_rate > 0
+              ? static_cast<double>(attempt.bit_rate) * static_cast<double>(max_bytes) / size * 0.95
+              : static_cast<double>(max_bytes) * 8 * 0.92 / std::max(seconds, 0.01);
+      attempt.bit_rate = std::max<int64_t>(static_cast<int64_t>(aim), kLowestBitRate);
+    }
   }
   MoveIntoPlace(partial.path(), path);
   partial.Keep();

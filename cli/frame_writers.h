@@ -36,9 +36,10 @@ void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE*
 
 // A video encoded by the program `ffmpeg` (looked up on PATH, or a path) or, when `ffmpeg` is
 // empty, by the built-in encoder (GIFs always by the program). The file appears under `path` only
-// when encoding succeeded.
+// when encoding succeeded. A video (not a GIF) over `max_bytes` (when not 0) is encoded again at
+// the bit rate that keeps it under.
 void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
-                const std::string& path, const std::string& ffmpeg);
+                const std::string& path, const std::string& ffmpeg, uint64_t max_bytes = 0);
 
 // The property lines, then "frame K MD5" for every planned frame.
 void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,

@@ -46,6 +46,8 @@ The look (the plug-in's own arguments):
 
 Which frames, and how:
   --frames A-B        frames A to B, counted from 0; also A- (to the end) and A; default all
+  --from S, --to S    the span in seconds instead (e.g. --from 12.5 --to 60): from the frame
+                      showing at S to the last one that starts before --to
   --skip N            keep one frame in N+1, each shown N+1 times as long
   --crop X,Y,W,H      keep W columns and H rows of cells from column X, row Y
   --scale N           enlarge N times (1 to 16) by repeating pixels
@@ -54,9 +56,31 @@ Output:
   -o frames/%05d.png  one PNG per frame, numbered with the frame's number (%d, %5d or %05d;
                       %% for a percent sign)
   -o -                raw BGRA frames on standard output, rows top first
-  -o NAME.mp4         a video encoded by ffmpeg; also .mkv, .webm and .gif
+  -o NAME.mp4         H.264 4:2:0, which browsers, phones and televisions play. 4:2:0 keeps
+                      one colour for each 2x2 block of pixels, so the picture is enlarged twice
+                      (unless --scale is even already) where that stays within 4096x2304:
+                      every pixel of the movie becomes a 2x2 block and keeps its exact colour.
+                      A larger picture is encoded at its own size
+  -o NAME.webm        VP9 4:2:0, enlarged the same way
+  -o NAME.mkv         H.264 with full-resolution colour (4:4:4) at the picture's own size
+  -o NAME.gif         the game's colours exactly, in two runs of ffmpeg
+                      In every video, frames equal to the one before are encoded once and
+                      shown the longer: the timing stays the movie's
   --framemd5          print the clip's properties and an MD5 of every frame instead
   --print-ffmpeg-args print the ffmpeg input options that describe -o - and stop
+
+Videos:
+  --fps N[/D]         the video's rate, e.g. 30 or 30000/1001: each frame shows the movie frame
+                      current at its time (default: the movie's own; a GIF of a movie faster
+                      than 50 fps gets 50, the fastest rate GIF players show)
+  --quality N         1 (smallest file) to 10 (best); default 8
+  --width W           resize the video to W pixels wide (16 to 7680), its height in
+                      proportion: smaller by averaging pixels, larger by repeating them
+  --max-size SIZE     keep the video (not a GIF) under SIZE, e.g. 10M, 500k (in 1024s): one
+                      over it is encoded again at the bit rate that fits
+  --exact             full-resolution colour (4:4:4) at the picture's own size, as MKV has by
+                      default: exact at its size, but Safari, phones, televisions and browsers
+                      on Windows do not play it
 
 Running:
   --threads N         draw frames ahead on N threads (default: one per core)
@@ -68,11 +92,13 @@ Running:
                       its size, how long it plays and its frames
   --plugin PATH       the plug-in to load (default: the installed one, ../lib/glyphreel/
                       glyphreel.so from this program, else glyphreel.so beside it)
-  --ffmpeg PROGRAM    the ffmpeg to run (default: ffmpeg on PATH)
+  --ffmpeg PROGRAM    encode videos with this ffmpeg program instead of the built-in
+                      encoder (GIFs, and builds without one such as Windows', always use an
+                      ffmpeg program: by default ffmpeg on PATH)
 
 Examples:
   glyphreel render fort.cmv --dfdir ~/df -o fort.mp4
-  glyphreel render fort.ccmv --tileset font.png --colors colors.txt --skip 1 --scale 2 -o fort.gif
+  glyphreel render fort.ccmv --tileset font.png --colors colors.txt --from 60 --to 75 -o fort.gif
   glyphreel render fort.cmv --dfdir ~/df -o - | ffmpeg $(glyphreel render fort.cmv --dfdir ~/df
       --print-ffmpeg-args) -c:v libx264rgb fort.mkv
 )";

@@ -233,10 +233,11 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   } else {
     const VideoSettings settings = ChooseVideoSettings(
         target->container, plan.geometry.OutputWidth(), plan.geometry.OutputHeight(), options.scale,
-        options.quality, options.exact);
+        options.quality, options.exact, options.width);
     const bool program =
         options.ffmpeg_given || !HasBuiltInEncoder() || target->container == VideoContainer::kGif;
-    WriteVideo(plan, draw, settings, target->path, program ? options.ffmpeg : std::string());
+    WriteVideo(plan, draw, settings, target->path, program ? options.ffmpeg : std::string(),
+               options.max_size);
     progress.Finish();
     if (!options.quiet) {
       const int64_t frames =
@@ -272,10 +273,16 @@ void RunRender(const RenderOptions& options) {
   std::optional<OutputTarget> target;
   if (options.output) target = ParseOutputTarget(*options.output);
   const bool video = target && target->kind == OutputKind::kVideo;
-  if (!video && (options.fps || options.exact || options.quality != kDefaultQuality)) {
+  if (!video && (options.fps || options.exact || options.quality != kDefaultQuality ||
+                 options.width || options.max_size)) {
     throw UsageError(
-        "--fps, --quality and --exact shape a video (-o NAME.mp4, .mkv, .webm, "
-        ".gif); PNG frames, raw frames and --framemd5 keep one per movie frame");
+        "--fps, --quality, --exact, --width and --max-size shape a video (-o NAME.mp4, .mkv, "
+        ".webm, .gif); PNG frames, raw frames and --framemd5 keep one per movie frame");
+  }
+  if (video && options.max_size && target->container == VideoContainer::kGif) {
+    throw UsageError(
+        "--max-size: a GIF has no bit rate to aim at; make it smaller with --width, "
+        "--fps or a shorter span");
   }
   if (target && target->kind == OutputKind::kRawStdout && platform::IsTerminal(stdout)) {
     throw UsageError("-o - writes raw frames, not for a terminal: pipe them into a program");

@@ -12,7 +12,7 @@ root=$(dirname "$examples")
 build=${GLYPHREEL_BUILD_DIR:-"$root/build"}
 
 # The compiler and build tools, zlib for the movies, stb for PNG, ffmpeg for the videos.
-packages="cmake make g++ zlib1g-dev libstb-dev ffmpeg"
+packages="cmake make g++ pkg-config zlib1g-dev libstb-dev libavcodec-dev libavformat-dev libswscale-dev ffmpeg"
 missing=""
 if command -v dpkg-query >/dev/null 2>&1; then
   for package in $packages; do

@@ -41,6 +41,13 @@ if wanted bench && [ -x build/release/bench/glyphreel_face_bench ]; then
   build/release/bench/glyphreel_face_bench --benchmark_min_time=0.2
 fi
 
+# The command's main job, briefly: a 3000-frame gameplay movie instead of the full 40000 (see
+# docs/glyphreel-command.md for the full run), and none of the large-movie runs.
+if wanted bench && [ -x build/release/bench/glyphreel_cli_bench ] && command -v ffmpeg >/dev/null; then
+  stage "Command benchmark"
+  build/release/bench/glyphreel_cli_bench --benchmark_filter=Info --gameplay-frames=3000
+fi
+
 if wanted reliability && [ -f .ci/reliability.sh ]; then
   stage "Sanitizers and fuzzing"
   bash .ci/reliability.sh

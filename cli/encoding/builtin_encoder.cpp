@@ -118,9 +118,18 @@ CodecContext OpenEncoder(const RenderPlan& plan, const VideoSettings& settings, 
   if (global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   const std::string crf = std::to_string(settings.crf);
-  av_dict_set(&options, "crf", crf.c_str(), 0);
+  // Without a bit rate to aim at, the quality alone decides (for VP9 too, whose default would
+  // otherwise cap it).
+  // A bit rate to aim at is also held as a ceiling over each second, so that no stretch of the
+  // movie overshoots it.
+  c->bit_rate = settings.bit_rate;
+  if (settings.bit_rate == 0) {
+    av_dict_set(&options, "crf", crf.c_str(), 0);
+  } else {
+    c->rc_max_rate = settings.bit_rate;
+    c->rc_buffer_size = static_cast<int>(std::min<int64_t>(settings.bit_rate, INT32_MAX));
+  }
   if (settings.container == VideoContainer::kWebm) {
-    c->bit_rate = 0;
     av_dict_set(&options, "row-mt", "1", 0);
     av_dict_set(&options, "cpu-used", "4", 0);
   } else {
@@ -235,9 +244,10 @@ class SegmentedEncode {
     const AVPixelFormat format = encoder->pix_fmt;
     // Point sampling repeats pixels exactly when enlarging, and takes each 2 x 2 block's one
     // colour sample from a block of one colour.
-    Scaler scaler(sws_getContext(width, height, AV_PIX_FMT_BGRA, width * settings_.enlarge,
-                                 height * settings_.enlarge, format, SWS_POINT | SWS_ACCURATE_RND,
-                                 nullptr, nullptr, nullptr));
+    const int flags = (settings_.smooth ? SWS_AREA : SWS_POINT) | SWS_ACCURATE_RND;
+    Scaler scaler(sws_getContext(width, height, AV_PIX_FMT_BGRA, settings_.scaled_width,
+                                 settings_.scaled_height, format, flags, nullptr, nullptr,
+                                 nullptr));
     if (!scaler) throw CommandError("cannot convert the frames for the encoder");
     sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
                              sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);

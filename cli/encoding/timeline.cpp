@@ -8,31 +8,32 @@
 namespace glyphreel::cli {
 namespace {
 
-// a * b / c rounded down, or up, without overflow for anything a movie holds. The product is
-// kept in two 64-bit halves and divided a bit at a time: 32-bit targets have no 128-bit integer.
+// a * b / c rounded down, or up, exact for any 64-bit a and b (the 32-bit builds have no
+// 128-bit integers): the product in two words, divided one bit at a time.
 int64_t MulDiv(uint64_t a, uint64_t b, uint64_t c, bool round_up = false) {
   const uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
   const uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
-  const uint64_t low_low = a_low * b_low, high_low = a_high * b_low, low_high = a_low * b_high;
-  const uint64_t middle = (low_low >> 32) + (high_low & 0xFFFFFFFFu) + low_high;  // < 2^64
-  const uint64_t high = a_high * b_high + (high_low >> 32) + (middle >> 32);
-  const uint64_t low = (middle << 32) | (low_low & 0xFFFFFFFFu);
+  const uint64_t low_low = a_low * b_low;
+  const uint64_t middle1 = a_high * b_low + (low_low >> 32);
+  const uint64_t middle2 = a_low * b_high + (middle1 & 0xFFFFFFFFu);
+  const uint64_t high = a_high * b_high + (middle1 >> 32) + (middle2 >> 32);
+  const uint64_t low = (middle2 << 32) | (low_low & 0xFFFFFFFFu);
   uint64_t quotient = 0, remainder = 0;
   for (int bit = 127; bit >= 0; --bit) {
-    const bool carried = (remainder >> 63) != 0;  // the remainder's true value is above 2^64
-    remainder = (remainder << 1) | ((bit >= 64 ? high >> (bit - 64) : low >> bit) & 1);
+    const uint64_t next = bit >= 64 ? (high >> (bit - 64)) & 1 : (low >> bit) & 1;
+    const bool carry = (remainder >> 63) != 0;
+    remainder = remainder << 1 | next;
     quotient <<= 1;
-    if (carried || remainder >= c) {
+    if (carry || remainder >= c) {
       remainder -= c;
       quotient |= 1;
     }
   }
-  if (round_up && remainder != 0) ++quotient;
-  return static_cast<int64_t>(quotient);
+  return static_cast<int64_t>(quotient + (round_up && remainder != 0 ? 1 : 0));
 }
 
-// No output of more ticks than this: a movie of 2^31 frames at 1000 fps.
-constexpr int64_t kMaxTicks = int64_t{1} << 40;
+// Every tick is held in memory (8 bytes each): no more than 2^28 of them, 31 days at 100 fps.
+constexpr int64_t kMaxTicks = int64_t{1} << 28;
 
 }  // namespace
 
@@ -61,7 +62,11 @@ Ticks ChooseTicks(int64_t first, int64_t last, int skip, const std::optional<Rat
   const uint64_t count = static_cast<uint64_t>(last - first + 1);
   const int64_t tick_count = MulDiv(count * clip.denominator, ticks.rate.numerator,
                                     uint64_t{clip.numerator} * ticks.rate.denominator, true);
-  if (tick_count > kMaxTicks) throw UsageError("--fps: too many frames at that rate");
+  if (tick_count > kMaxTicks) {
+    throw UsageError("--fps: the span would have " + std::to_string(tick_count) +
+                     " frames at that rate, more than " + std::to_string(kMaxTicks) +
+                     "; choose a lower rate or a shorter span");
+  }
   ticks.frames.reserve(static_cast<size_t>(tick_count));
   for (int64_t k = 0; k < tick_count; ++k) {
     ticks.frames.push_back(first + MulDiv(static_cast<uint64_t>(k) * ticks.rate.denominator,

@@ -1,5 +1,7 @@
 #include "video_settings.h"
 
+#include <algorithm>
+
 namespace glyphreel::cli {
 
 const char* VideoSettings::Codec() const {
@@ -9,18 +11,29 @@ const char* VideoSettings::Codec() const {
 const char* VideoSettings::PixelFormat() const { return full_chroma ? "yuv444p" : "yuv420p"; }
 
 VideoSettings ChooseVideoSettings(VideoContainer container, int width, int height, int scale,
-                                  int quality, bool exact) {
+                                  int quality, bool exact, std::optional<int> to_width) {
   VideoSettings settings;
   settings.container = container;
   settings.width = width;
   settings.height = height;
   settings.full_chroma = exact || container == VideoContainer::kMkv;
-  if (!settings.full_chroma && container != VideoContainer::kGif && scale % 2 != 0 &&
-      2 * int64_t{width} <= kMaxEnlargedWidth && 2 * int64_t{height} <= kMaxEnlargedHeight) {
-    settings.enlarge = 2;
+  if (to_width) {
+    settings.scaled_width = *to_width + *to_width % 2;
+    const int64_t scaled_height =
+        (int64_t{height} * settings.scaled_width + width / 2) / std::max(width, 1);
+    settings.scaled_height = static_cast<int>(std::max<int64_t>(2, scaled_height));
+    settings.scaled_height += settings.scaled_height % 2;
+    settings.smooth = settings.scaled_width < width;
+  } else {
+    if (!settings.full_chroma && container != VideoContainer::kGif && scale % 2 != 0 &&
+        2 * int64_t{width} <= kMaxEnlargedWidth && 2 * int64_t{height} <= kMaxEnlargedHeight) {
+      settings.enlarge = 2;
+    }
+    settings.scaled_width = width * settings.enlarge;
+    settings.scaled_height = height * settings.enlarge;
   }
-  settings.encoded_width = width * settings.enlarge;
-  settings.encoded_height = height * settings.enlarge;
+  settings.encoded_width = settings.scaled_width;
+  settings.encoded_height = settings.scaled_height;
   settings.encoded_width += settings.encoded_width % 2;
   settings.encoded_height += settings.encoded_height % 2;
   // Each step of quality is about a fifth more bits; 8 is the settings long used by default.

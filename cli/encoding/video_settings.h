@@ -2,6 +2,8 @@
 // How a video is encoded, decided once and used alike by the built-in encoder and by an ffmpeg
 // program: the codec, the chroma layout, the enlargement that keeps one-pixel colours exact
 // under 4:2:0, the quality and the encoded size.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "output_target.h"
@@ -12,11 +14,15 @@ struct VideoSettings {
   VideoContainer container = VideoContainer::kMp4;
   bool full_chroma = false;  // 4:4:4; else 4:2:0
   int enlarge = 1;           // each pixel becomes enlarge x enlarge pixels
-  int width = 0;             // the picture before enlarging
+  int width = 0;             // the picture as drawn
   int height = 0;
-  int encoded_width = 0;  // enlarged, then padded to even sides with black
+  int scaled_width = 0;  // enlarged, or resized to --width
+  int scaled_height = 0;
+  bool smooth = false;    // resized smaller, by averaging; else pixels are repeated
+  int encoded_width = 0;  // scaled, then padded to even sides with black
   int encoded_height = 0;
   int crf = 16;
+  int64_t bit_rate = 0;  // bits a second, aimed at instead of the quality (for --max-size)
   // x264 at "veryfast" encodes our pictures 2.5 times as fast as at "medium", in files some 15 %
   // larger at the same quality setting.
   const char* preset = "veryfast";
@@ -34,8 +40,10 @@ inline constexpr int kMaxEnlargedHeight = 2304;
 // blocks (--scale 1, 3, ...) is enlarged twice where that stays within the largest picture, so
 // every 2 x 2 block that shares one colour sample holds one pixel of the clip. MKV, and any
 // container with `exact`, keeps 4:4:4 at the picture's own size. `scale` is the picture's
-// enlargement so far; `quality` runs from kMinQuality to kMaxQuality.
+// enlargement so far; `quality` runs from kMinQuality to kMaxQuality. `to_width` resizes the
+// picture to that width instead (rounded up to even), its height in proportion (even too).
 VideoSettings ChooseVideoSettings(VideoContainer container, int width, int height, int scale,
-                                  int quality, bool exact);
+                                  int quality, bool exact,
+                                  std::optional<int> to_width = std::nullopt);
 
 }  // namespace glyphreel::cli

@@ -174,5 +174,46 @@ TEST(OtherArguments, InfoAndUnwrapTakeTheirFiles) {
   EXPECT_THROW(ParseUnwrapArguments({"in"}), UsageError);
 }
 
+struct ValueCase {
+  const char* text;
+  int64_t value;  // -1: refused
+};
+
+// Rates as N or N/D, seconds with up to three decimals, sizes in 1024s.
+TEST(VideoArguments, RatesSecondsAndSizes) {
+  const ValueCase kRates[] = {{"30", 30000}, {"30000/1001", 29970}, {"0", -1},
+                              {"30/0", -1},  {"1001", -1},          {"2.5", -1}};
+  for (const ValueCase& c : kRates) {
+    SCOPED_TRACE(c.text);
+    if (c.value < 0) {
+      EXPECT_THROW(ParseRate(c.text), UsageError);
+    } else {
+      const Rate rate = ParseRate(c.text);
+      EXPECT_EQ(int64_t{rate.numerator} * 1000 / rate.denominator, c.value);
+    }
+  }
+  const ValueCase kSeconds[] = {{"12", 12000},  {"12.5", 12500}, {".25", 250}, {"0", 0},
+                                {"1.2345", -1}, {"-1", -1},      {"", -1},     {"1:30", -1}};
+  for (const ValueCase& c : kSeconds) {
+    SCOPED_TRACE(c.text);
+    if (c.value < 0) {
+      EXPECT_THROW(ParseSeconds("--from", c.text), UsageError);
+    } else {
+      EXPECT_EQ(ParseSeconds("--from", c.text).milliseconds, c.value);
+    }
+  }
+  const ValueCase kSizes[] = {{"10M", 10 << 20}, {"10MB", 10 << 20}, {"500k", 500 << 10},
+                              {"1.5G", 3 << 29}, {"2048", 2048},     {"10 M", -1},
+                              {"10T", -1},       {"12", -1},         {"M", -1}};
+  for (const ValueCase& c : kSizes) {
+    SCOPED_TRACE(c.text);
+    if (c.value < 0) {
+      EXPECT_THROW(ParseByteSize(c.text), UsageError);
+    } else {
+      EXPECT_EQ(ParseByteSize(c.text), static_cast<uint64_t>(c.value));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glyphreel::cli

@@ -212,6 +212,48 @@ TEST_F(Encode, FastMoviesMakeGifsAtARateTheirPlayersKeep) {
   for (double delay : delays) EXPECT_NEAR(delay, 0.02, 0.001);
 }
 
+// 1000 pictures on 8 threads encode as 4 segments, joined into one stream whose times run on.
+TEST_F(Encode, SegmentsJoinIntoOneStream) {
+  const std::string many = folder_.Path("many.cmv");
+  mw::CmvOptions options;
+  options.delay = 1;
+  mw::WriteFile(many, mw::WriteCmv(kColumns, kRows, TestFrames(kColumns, kRows, 1000), options));
+  for (const char* name : {"joined.mp4", "joined.webm"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Out(name);
+    EXPECT_SUCCESS(RunGlyphreel({"render", many, "--tileset", tileset_, "--colors", colors_, "-q",
+                                 "--threads", "8", "-o", path}));
+    const std::vector<double> starts = PacketField(path, "pts_time");
+    ASSERT_EQ(starts.size(), 1000u);
+    for (size_t i = 0; i < starts.size(); ++i) {
+      ASSERT_NEAR(starts[i], 0.01 * i, 0.001) << "picture " << i;
+    }
+    EXPECT_EQ(Decoded(path).size(), size_t{4} * 4 * kWidth * kHeight * 1000);
+  }
+}
+
+// A movie of 300 frames that all differ, 3 s long: far over 100 KiB at the default quality.
+TEST_F(Encode, MaxSizeKeepsTheVideoUnderItsLimit) {
+  const std::string busy = folder_.Path("busy.cmv");
+  mw::CmvOptions options;
+  options.delay = 1;
+  mw::WriteFile(busy, mw::WriteCmv(40, 30, TestFrames(40, 30, 300), options));
+  for (const char* ffmpeg : {"", "ffmpeg"}) {
+    SCOPED_TRACE(ffmpeg);
+    const std::string path = Out(std::string("small") + ffmpeg + ".mp4");
+    std::vector<std::string> args = {"render",   busy,    "--tileset", tileset_,
+                                     "--colors", colors_, "-q",        "--max-size",
+                                     "100k",     "-o",    path};
+    if (*ffmpeg) args.insert(args.end(), {"--ffmpeg", ffmpeg});
+    EXPECT_SUCCESS(RunGlyphreel(args));
+    ASSERT_TRUE(Exists(path));
+    EXPECT_LE(std::filesystem::file_size(path), 100u * 1024);
+    EXPECT_GT(std::filesystem::file_size(path), 40u * 1024);  // not a needless waste of quality
+    EXPECT_EQ(PacketField(path, "pts_time").size(), 300u);
+  }
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 2u);
+}
+
 // Whether any process's command line names `text`.
 bool AnyProcessNames(const std::string& text) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

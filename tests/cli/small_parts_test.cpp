@@ -35,7 +35,7 @@ TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
   const VideoSettings shared = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, false);
   const std::string enlarged = JoinArguments(
       EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", RepeatedTicks{7, 20, 25}));
-  EXPECT_NE(enlarged.find("scale=iw*2:ih*2:flags=neighbor"), std::string::npos) << enlarged;
+  EXPECT_NE(enlarged.find("scale=34:20:flags=neighbor"), std::string::npos) << enlarged;
   EXPECT_NE(enlarged.find("format=gbrp,mpdecimate=hi=0:lo=0:frac=0:max=0,scale="),
             std::string::npos)
       << enlarged;
@@ -83,11 +83,12 @@ TEST(VideoSettings, EnlargeTwiceWhere420WouldBlurStrokes) {
 }
 
 TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
-  const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", {8, 8, 50, 1}, "p.png"));
+  const VideoSettings gif = ChooseVideoSettings(VideoContainer::kGif, 8, 8, 1, 8, false);
+  const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png"));
   EXPECT_NE(first.find("stats_mode=full"), std::string::npos);
   EXPECT_NE(first.find("reserve_transparent=0"), std::string::npos);
   const std::string second = JoinArguments(
-      GifEncodeCommand("ffmpeg", {8, 8, 50, 1}, "p.png", "o.gif", RepeatedTicks{2, 3, 4}));
+      GifEncodeCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png", "o.gif", RepeatedTicks{2, 3, 4}));
   EXPECT_NE(second.find("dither=none"), std::string::npos);
   EXPECT_NE(second.find("mpdecimate"), std::string::npos);
 }
@@ -125,6 +126,32 @@ TEST(ProgressBar, CountsDownOverEveryPass) {
   EXPECT_DOUBLE_EQ(second.seconds_left, 10.0);
   EXPECT_EQ(ProgressBar::Format(second, 0),
             "gif [##################......] 50/100 frames  5.0 fps  0:10 left");
+}
+
+// An encode done again (to fit a size) makes the render a pass longer: the bar stands half way
+// when the second encode starts, and news goes on a line of its own above the bar.
+TEST(ProgressBar, AnotherPassLengthensTheRender) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  {
+    ProgressBar bar("", 10, true, out);
+    bar.StartPass("encode");
+    bar.Update(10);
+    bar.Note("glyphreel: too large; encoding again");
+    bar.StartPass("encode");
+    bar.Update(5);
+    bar.Finish();
+  }
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+  std::fclose(out);
+  const std::string blank(std::string("encode [########################] 10/10 frames").size(),
+                          ' ');
+  EXPECT_NE(text.find("\r" + blank), std::string::npos) << text;
+  EXPECT_NE(text.find("\rglyphreel: too large; encoding again\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("encode [##################......] 5/10 frames"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 1), "\n");
 }
 
 TEST(ProgressBar, FitsTheTerminalsWidth) {

@@ -29,6 +29,8 @@ TEST(Timeline, TicksShowTheFrameCurrentAtTheirTime) {
       // 2 frames of 1/10 s at 25 fps: 5 ticks
       {"fps faster", 4, 5, 0, Rate{25, 1}, {10, 1}, 25, 1, {4, 4, 4, 5, 5}},
       {"fraction", 0, 3, 0, Rate{60000, 2002}, {100, 4}, 30000, 1001, {0, 0, 1, 2, 3}},
+      // A delay near the largest a CMV holds: products far beyond 64 bits stay exact.
+      {"long delay", 7, 8, 0, Rate{1, 20000000}, {100, 2000000000}, 1, 20000000, {7, 8}},
   };
   for (const TicksCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -37,6 +39,10 @@ TEST(Timeline, TicksShowTheFrameCurrentAtTheirTime) {
     EXPECT_EQ(ticks.rate.denominator, c.denominator);
     EXPECT_EQ(ticks.frames, c.frames);
   }
+}
+
+TEST(Timeline, RefusesMoreTicksThanMemoryHolds) {
+  EXPECT_THROW(ChooseTicks(0, 1, 0, Rate{1000, 1}, {100, 2000000000}), UsageError);
 }
 
 TEST(Timeline, SecondsChooseTheFramesCurrentInTheSpan) {

@@ -62,6 +62,9 @@ TEST_F(Video, EachContainerHoldsEveryFrameAtTheClipsRate) {
       {"g.webm", {"--exact", "--scale", "2"}, "48", "32", "25/1", "12", "yuv444p"},
       {"h.mp4", {"--ffmpeg", "ffmpeg", "--frames", "2-"}, "48", "32", "25/1", "10", "yuv420p"},
       {"i.mp4", {"--scale", "2"}, "48", "32", "25/1", "12", "yuv420p"},
+      {"j.mp4", {"--width", "100"}, "100", "68", "25/1", "12", "yuv420p"},
+      {"k.gif", {"--width", "16"}, "16", "12", "25/1", "12", nullptr},
+      {"l.webm", {"--width", "30", "--ffmpeg", "ffmpeg"}, "30", "20", "25/1", "12", "yuv420p"},
   };
   for (const ContainerCase& c : kCases) {
     SCOPED_TRACE(c.file);
