@@ -3,7 +3,7 @@
 # As root it installs what is missing with apt-get; otherwise it prints the apt-get line to run
 # and fails. Groups: build (compilers, zlib, stb, GoogleTest, libav for the built-in encoder),
 # bench, video (ffmpeg), fuzz (clang and its sanitizer runtimes, valgrind), windows (MinGW-w64
-# for 32 and 64 bits, Wine).
+# for 32 and 64 bits, Wine, and GNU time for the memory the Windows build takes).
 set -euo pipefail
 
 packages_of() {
@@ -12,7 +12,7 @@ packages_of() {
     bench) echo "libbenchmark-dev" ;;
     video) echo "ffmpeg" ;;
     fuzz) echo "clang libclang-rt-14-dev llvm valgrind" ;;
-    windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine32:i386 wine64" ;;
+    windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine32:i386 wine64 time" ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;
   esac
 }

@@ -45,6 +45,9 @@ cmake --build build-winref -j "$jobs" --target $targets
 
 step "Exports and imports of the packages"
 bash tests/windows/check-binaries.sh dist
+# Our 32-bit host's functions are stdcall, as an MSVC-built host's are.
+bash tests/windows/check-stdcall.sh \
+  "$(find build-win32/minihost -name 'c_exports.cpp.obj' | head -n 1)"
 
 step "Wine"
 # One 64-bit prefix, which runs the 32-bit programs as well.
@@ -69,6 +72,17 @@ step "VapourSynth face of the 64-bit DLL and of the Linux module compared"
 linux_module=$(find build-winref -name glyphreel.so -type f | head -n 1)
 WORK=$top/build-wine/vs-compare bash tests/windows/vs-compare.sh "$linux_module" \
   dist/glyphreel-windows/x64/glyphreel.dll
+
+# An hour of play in the 32-bit build. The recording generator is the benchmarks' (the main
+# stage builds it with them).
+step "An hour of play in both builds: glyphreel-windows/x86"
+generator=build/release/bench/glyphreel_long_recording
+if [ -x "$generator" ]; then
+  WORK=$top/build-wine/hour bash tests/windows/hour-recording.sh "$generator" "$linux_cmd" \
+    dist/glyphreel-windows/x86/glyphreel.exe
+else
+  echo "skipped: no $generator (built by the main stage when the benchmarks are)"
+fi
 wineserver -k || true
 
 step "Windows stage done"

@@ -11,6 +11,8 @@
 // before the movie is read: the peak while the store is opened, and what an open store holds
 // once frames have been drawn from several threads.
 // After the table: the ratio lines, each with its goal in the comment beside its computation.
+// An hour of play in the 32-bit Windows build, too long for a benchmark run, is measured by
+// tests/windows/hour-recording.sh (the Windows stage of CI runs it).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -28,54 +30,30 @@
 
 #include "bench_support.h"
 #include "clip/cell_renderer.h"
+#include "long_recording.h"
 #include "movie/byte_words.h"
 #include "movie/decoder.h"
 #include "movie/movie_store.h"
-#include "movie_writer.h"
 
 namespace {
 
-namespace mw = glyphreel::moviewriter;
 using glyphreel::CellRenderer;
 using glyphreel::MovieStore;
 using glyphreel::bench::Output;
 using glyphreel::bench::Sheet;
 using glyphreel::bench::SheetKind;
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kColumns = glyphreel::bench::kRecordingColumns;
+constexpr int kRows = glyphreel::bench::kRecordingRows;
 constexpr int kFrames = 27000;
-constexpr int kChunkFrames = 200;
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 12;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// Written once per machine and kept: most cells stay from frame to frame, a few dozen change.
+// Written once per machine and kept.
 std::string MoviePath() {
   const auto path = std::filesystem::temp_directory_path() / "glyphreel-decode-bench-27000.cmv";
-  if (std::filesystem::exists(path)) return path.string();
-  std::mt19937 random(2026);
-  mw::Frame frame;
-  for (int i = 0; i < kColumns * kRows; ++i) {
-    frame.glyphs.push_back(static_cast<uint8_t>(random() % 4 == 0 ? random() : ' '));
-    frame.attributes.push_back(static_cast<uint8_t>(random() % 8 == 0 ? random() & 0x7F : 7));
-  }
-  mw::Bytes movie = mw::CmvHeader(10000, kColumns, kRows, 1);
-  for (int first = 0; first < kFrames; first += kChunkFrames) {
-    std::vector<mw::Frame> frames;
-    for (int f = 0; f < kChunkFrames; ++f) {
-      for (int i = 0; i < 40; ++i) {
-        const size_t cell = random() % frame.glyphs.size();
-        frame.glyphs[cell] = static_cast<uint8_t>(random());
-        frame.attributes[cell] = static_cast<uint8_t>(random() & 0x7F);
-      }
-      frames.push_back(frame);
-    }
-    mw::Append(movie, mw::Chunk(mw::Compress(mw::InflatedFrames(frames))));
-  }
-  const auto partial = path.string() + ".partial";
-  mw::WriteFile(partial, movie);
-  std::filesystem::rename(partial, path);
+  if (!std::filesystem::exists(path)) glyphreel::bench::WriteLongRecording(path.string(), kFrames);
   return path.string();
 }
 

@@ -33,8 +33,8 @@ std::string Beside(const std::string& movie, const std::string& suffix) {
 std::string BundledPalette() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
-    const std::filesystem::path installed = std::filesystem::path(executable).parent_path() / ".." /
-                                            "share" / "glyphreel" / "glyphreel-colors.txt";
+    const std::filesystem::path installed = std::filesystem::path(executable).parent_path() /
+                                            GLYPHREEL_DATA_FROM_COMMAND / "glyphreel-colors.txt";
     if (IsFile(installed.string())) return installed.lexically_normal().string();
   }
 #ifdef GLYPHREEL_SOURCE_PALETTE

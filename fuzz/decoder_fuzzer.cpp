@@ -1,13 +1,18 @@
 // Movie bytes in: either a frame store whose planes have the sizes the header states, or a
-// refusal whose text is a user message.
+// refusal whose text is a user message. The clip's store, which keeps a CMV compressed, must
+// agree with the decoder on both: the same frames (asked for at random and walked in order), or
+// the same refusal.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_movie_limits.h"
 #include "movie/decoder.h"
+#include "movie/movie_store.h"
 #include "refusal.h"
 
 namespace {
@@ -38,17 +43,56 @@ void CheckFrameStore(const DecodedMovie& movie, const uint8_t* data, size_t size
   }
 }
 
+void CheckStoreAgrees(const DecodedMovie& movie, const uint8_t* data, size_t size) {
+  const glyphreel::MovieStore store =
+      glyphreel::MovieStore::Open(std::vector<uint8_t>(data, data + size), 2);
+  FUZZ_CHECK(store.frame_count() == movie.frame_count, std::to_string(store.frame_count()));
+  FUZZ_CHECK(store.is_cmv() == movie.is_cmv && store.delay() == movie.delay &&
+                 store.cells_per_frame() == movie.cells_per_frame,
+             "the store's properties");
+  const size_t cells = static_cast<size_t>(movie.cells_per_frame);
+  const auto same = [&](int32_t n, const uint8_t* glyphs, const uint8_t* attributes) {
+    const size_t at = static_cast<size_t>(n) * cells;
+    FUZZ_CHECK(std::memcmp(glyphs, movie.glyphs.data() + at, cells) == 0 &&
+                   std::memcmp(attributes, movie.attributes.data() + at, cells) == 0,
+               "frame " + std::to_string(n));
+  };
+  // Last to first by a stride, so that the small cache gives chunks up and takes them again.
+  for (int32_t n = movie.frame_count - 1; n >= 0; n -= 1 + n % 3) {
+    const glyphreel::StoredFrame frame = store.Frame(n);
+    same(n, frame.glyphs, frame.attributes);
+  }
+  for (glyphreel::FrameWalk walk(store); walk.Next();) {
+    same(walk.frame(), walk.glyphs(), walk.attributes());
+  }
+}
+
+void CheckStoreRefuses(const std::string& message, const uint8_t* data, size_t size) {
+  try {
+    glyphreel::MovieStore::Open(std::vector<uint8_t>(data, data + size));
+    FUZZ_CHECK(false, "the store opened a movie the decoder refuses: " + message);
+  } catch (const glyphreel::Refusal& refusal) {
+    FUZZ_CHECK(message == refusal.what(), std::string(refusal.what()) + " for " + message);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (glyphreel::fuzz::CouldMakeHugeCmv(data, size)) return 0;
+  DecodedMovie movie{};
   try {
-    CheckFrameStore(glyphreel::DecodeMovie(data, size), data, size);
+    movie = glyphreel::DecodeMovie(data, size);
   } catch (const glyphreel::Refusal& refusal) {
     FUZZ_CHECK(glyphreel::fuzz::StartsWith(refusal.what(), "Glyphreel: "), refusal.what());
+    CheckStoreRefuses(refusal.what(), data, size);
+    return 0;
   } catch (const std::bad_alloc&) {
     // The decoder's own size checks raise this for stores no process could hold; the host
     // boundary turns it into a refusal.
+    return 0;
   }
+  CheckFrameStore(movie, data, size);
+  CheckStoreAgrees(movie, data, size);
   return 0;
 }

@@ -40,6 +40,14 @@ int CFilterClip::ThreadingMode() {
   return mode_;
 }
 
+std::unique_lock<std::mutex> CFilterClip::BeginCallback() {
+  std::unique_lock<std::mutex> one_at_a_time(serial_, std::defer_lock);
+  if (ThreadingMode() != AVS_MT_NICE_FILTER) one_at_a_time.lock();
+  // Written only when set, so threads sharing a filter that does not fail only read it.
+  if (info_.error != nullptr) info_.error = nullptr;
+  return one_at_a_time;
+}
+
 void CFilterClip::RaiseSetError(IScriptEnvironment* env) {
   const char* error = info_.error;
   if (error != nullptr) env->ThrowError("%s", error);
@@ -50,10 +58,7 @@ PVideoFrame CFilterClip::GetFrame(int n, IScriptEnvironment* env) {
     if (info_.child == nullptr) env->ThrowError("a C filter without get_frame and child");
     return info_.child->clip->GetFrame(n, env);
   }
-  std::unique_lock<std::mutex> one_at_a_time(serial_, std::defer_lock);
-  if (ThreadingMode() != AVS_MT_NICE_FILTER) one_at_a_time.lock();
-  // Written only when set, so threads sharing a filter that does not fail only read it.
-  if (info_.error != nullptr) info_.error = nullptr;
+  std::unique_lock<std::mutex> one_at_a_time = BeginCallback();
   AVS_VideoFrame* frame = info_.get_frame(&info_, n);
   if (frame == nullptr) {
     RaiseSetError(env);
@@ -75,9 +80,7 @@ void CFilterClip::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvir
     if (info_.child != nullptr) info_.child->clip->GetAudio(buf, start, count, env);
     return;
   }
-  std::unique_lock<std::mutex> one_at_a_time(serial_, std::defer_lock);
-  if (ThreadingMode() != AVS_MT_NICE_FILTER) one_at_a_time.lock();
-  if (info_.error != nullptr) info_.error = nullptr;
+  std::unique_lock<std::mutex> one_at_a_time = BeginCallback();
   info_.get_audio(&info_, buf, start, count);
   RaiseSetError(env);
 }

@@ -31,6 +31,9 @@ class CFilterClip final : public IClip {
   int ThreadingMode();
 
  private:
+  // Before a frame or audio callback: holds the filter's lock unless it is NICE, and clears the
+  // error the callback may set.
+  std::unique_lock<std::mutex> BeginCallback();
   // The error the plug-in set in its callback, as the host's error.
   void RaiseSetError(IScriptEnvironment* env);
 

@@ -48,7 +48,7 @@ AVS_Value ToCValue(const AVSValue& value, IScriptEnvironment* env);
 void ReleaseCValue(const AVS_Value& value);
 
 // C values turned into host values, each holding its own clip reference, for as long as this
-// object lives (arrays included, whose elements it keeps).
+// object lives (arrays included, whose elements it keeps); texts are copied into the environment.
 class HostValues {
  public:
   // Raises AvisynthError for an error value or an unknown type.

@@ -109,7 +109,8 @@ AVSValue HostValues::From(const AVS_Value& value, IScriptEnvironment* env) {
     case AVS_VALUE_FLOAT:
       return AVSValue(value.d.floating_pt);
     case AVS_VALUE_STRING:
-      return AVSValue(value.d.string);
+      // A copy the environment keeps: what the host is handed it may keep beyond the call.
+      return AVSValue(static_cast<const char*>(env->SaveString(value.d.string)));
     case AVS_VALUE_ARRAY: {
       if (value.array_size < 0 || (value.array_size > 0 && value.d.array == nullptr)) {
         env->ThrowError("a C array value of %d elements has none", value.array_size);

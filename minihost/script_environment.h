@@ -2,7 +2,8 @@
 // Our script host's environment: the host side of the 2.5 plug-in interface, enough of it to
 // drive a 2.5 plug-in exactly as the real host does on Linux x86-64 (argument matching, the 2.5
 // callback protocol with its extra release, frames with the host's pitches and counts, errors as
-// AvisynthError), plus the host filters ImageSource, ConvertToRGB32 and ColorKeyMask.
+// AvisynthError), plus the host filters ImageSource, ConvertToRGB32 and ColorKeyMask. Its C side,
+// the same environment as a C plug-in sees it, is in c_interface.h.
 //
 // Lifetime: release every clip and frame value obtained from the environment (or from a plug-in
 // it loaded) before destroying it. Destruction runs the AtExit functions, then drops variables,

@@ -36,6 +36,11 @@ if wanted bench && [ -x build/release/bench/glyphreel_decode_bench ]; then
   build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.2
 fi
 
+if wanted bench && [ -x build/release/bench/glyphreel_face_bench ]; then
+  stage "Host faces benchmark"
+  build/release/bench/glyphreel_face_bench --benchmark_min_time=0.2
+fi
+
 # The command's main job, briefly: a 3000-frame gameplay movie instead of the full 40000 (see
 # docs/glyphreel-command.md for the full run), and none of the large-movie runs.
 if wanted bench && [ -x build/release/bench/glyphreel_cli_bench ] && command -v ffmpeg >/dev/null; then

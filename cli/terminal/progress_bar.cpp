@@ -99,9 +99,24 @@ std::string ProgressBar::Line(const std::string& label, int64_t done, int64_t to
 }
 
 void ProgressBar::StartPass(std::string label) {
-  if (passes_started_ > 0 && pass_ + 1 < passes_) ++pass_;
+  if (passes_started_ > 0) {
+    ++pass_;
+    passes_ = std::max(passes_, pass_ + 1);
+  }
   ++passes_started_;
   label_ = std::move(label);
+  last_draw_ = Clock::time_point();  // a new pass shows at once
+}
+
+void ProgressBar::Note(const std::string& text) {
+  if (!enabled_) return;
+  if (drawn_ && !finished_) {
+    // Over the progress line, which the next update draws again below.
+    std::fprintf(out_, "\r%s\r", std::string(last_length_, ' ').c_str());
+    last_length_ = 0;
+  }
+  std::fprintf(out_, "%s\n", text.c_str());
+  std::fflush(out_);
 }
 
 void ProgressBar::Draw(int64_t done) {

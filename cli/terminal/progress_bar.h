@@ -17,12 +17,15 @@ class ProgressBar {
               int passes = 1);
   ~ProgressBar();  // ends the line if one was drawn
 
-  // The next pass over the frames begins.
+  // The next pass over the frames begins; one past those planned (an encode done again) makes
+  // the render a pass longer.
   void StartPass(std::string label);
   // `done` frames of the current pass are done.
   void Update(int64_t done);
   // Draws the final state and ends the line.
   void Finish();
+  // A line of news above the progress line, where there is one (nothing is shown otherwise).
+  void Note(const std::string& text);
 
   // What one redraw shows.
   struct State {
@@ -49,7 +52,7 @@ class ProgressBar {
 
   std::string label_;
   const int64_t frames_;
-  const int passes_;
+  int passes_;
   int pass_ = 0;
   int passes_started_ = 0;
   const bool enabled_;

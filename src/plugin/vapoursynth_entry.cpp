@@ -62,9 +62,20 @@ void SetProperties(VSFrame* frame, const Source& source, const VSAPI* vsapi) {
   vsapi->mapSetInt(props, "_SARDen", 1, maReplace);
 }
 
+// One row of B, G, R, A pixels into its three planes. The pointers never overlap, which lets the
+// compiler take the row in vector-sized pieces without checking first.
+void SplitRow(const uint8_t* __restrict in, uint8_t* __restrict red, uint8_t* __restrict green,
+              uint8_t* __restrict blue, int width) {
+  for (int x = 0; x < width; ++x) {
+    blue[x] = in[4 * x];
+    green[x] = in[4 * x + 1];
+    red[x] = in[4 * x + 2];
+  }
+}
+
 // The movie clip draws RGB32 as the host family stores it (B, G, R, A, bottom row first); the
 // core wants three planes, top row first.
-void SplitIntoPlanes(const std::vector<uint8_t>& picture, int width, int height, VSFrame* frame,
+void SplitIntoPlanes(const uint8_t* picture, int width, int height, VSFrame* frame,
                      const VSAPI* vsapi) {
   uint8_t* planes[3];
   ptrdiff_t strides[3];
@@ -74,15 +85,8 @@ void SplitIntoPlanes(const std::vector<uint8_t>& picture, int width, int height,
   }
   const size_t row_bytes = size_t(width) * 4;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* in = picture.data() + size_t(height - 1 - y) * row_bytes;
-    uint8_t* red = planes[0] + y * strides[0];
-    uint8_t* green = planes[1] + y * strides[1];
-    uint8_t* blue = planes[2] + y * strides[2];
-    for (int x = 0; x < width; ++x) {
-      blue[x] = in[4 * x];
-      green[x] = in[4 * x + 1];
-      red[x] = in[4 * x + 2];
-    }
+    SplitRow(picture + size_t(height - 1 - y) * row_bytes, planes[0] + y * strides[0],
+             planes[1] + y * strides[1], planes[2] + y * strides[2], width);
   }
 }
 
@@ -96,15 +100,16 @@ const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* inst
   const ClipProperties& p = source.movie->properties();
   VSFrame* frame = nullptr;
   try {
-    std::vector<uint8_t> picture(size_t(p.width) * size_t(p.height) * 4);
-    source.movie->DrawFrame(n, {picture.data(), p.width * 4});
+    // Every byte of it is drawn, so it is not cleared first.
+    const std::unique_ptr<uint8_t[]> picture(new uint8_t[size_t(p.width) * size_t(p.height) * 4]);
+    source.movie->DrawFrame(n, {picture.get(), p.width * 4});
     frame = vsapi->newVideoFrame(&source.format, p.width, p.height, nullptr, core);
     if (frame == nullptr) {
       vsapi->setFilterError(Format("Glyphreel: the core gave no frame for frame %d", n).c_str(),
                             frame_ctx);
       return nullptr;
     }
-    SplitIntoPlanes(picture, p.width, p.height, frame, vsapi);
+    SplitIntoPlanes(picture.get(), p.width, p.height, frame, vsapi);
     SetProperties(frame, source, vsapi);
     return frame;
   } catch (const std::bad_alloc&) {
@@ -113,6 +118,10 @@ const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* inst
                                  n, p.width, p.height)
                               .c_str(),
                           frame_ctx);
+  } catch (const Refusal& refusal) {
+    // The clip's own words, "Glyphreel: " and all: a frame's chunk that could not be unpacked.
+    if (frame != nullptr) vsapi->freeFrame(frame);
+    vsapi->setFilterError(refusal.what(), frame_ctx);
   } catch (const std::exception& failure) {
     if (frame != nullptr) vsapi->freeFrame(frame);
     vsapi->setFilterError(

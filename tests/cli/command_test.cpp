@@ -353,7 +353,7 @@ TEST_F(Command, AnInterruptedRenderRemovesItsFiles) {
 }
 
 TEST_F(Command, HelpForEachCommand) {
-  for (const char* command : {"render", "info", "unwrap"}) {
+  for (const char* command : {"render", "info", "unwrap", "repair"}) {
     SCOPED_TRACE(command);
     const CommandResult result = RunGlyphreel({command, "--help"});
     EXPECT_SUCCESS(result);

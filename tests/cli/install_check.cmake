@@ -26,4 +26,17 @@ execute_process(COMMAND "${command}" render "${MOVIE}" --tileset "${share}/fixed
 if(NOT status EQUAL 0 OR NOT out MATCHES "\nframe 0 [0-9a-f]+\n")
   message(FATAL_ERROR "the installed command does not render: ${status}: ${err}")
 endif()
+
+# An older game folder, without colors.txt: the hint names the installed palette.
+set(game "${PREFIX}/old-game")
+file(MAKE_DIRECTORY "${game}/data/init" "${game}/data/art")
+file(WRITE "${game}/data/init/init.txt" "[FULLFONT:font.png]\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy "${share}/fixed-8x13-cp437.png"
+                        "${game}/data/art/font.png")
+execute_process(COMMAND "${command}" render "${MOVIE}" --dfdir "${game}" --framemd5
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+string(FIND "${err}" "such as ${share}/glyphreel-colors.txt" named)
+if(status EQUAL 0 OR named EQUAL -1)
+  message(FATAL_ERROR "the installed command does not name its palette: ${status}: ${err}")
+endif()
 file(REMOVE_RECURSE "${PREFIX}")

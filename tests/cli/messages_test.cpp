@@ -2,6 +2,7 @@
 // write or replace, and the summary it ends with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,6 +110,38 @@ TEST_F(Messages, AnExistingOutputIsReplacedOnlyWithYes) {
   const CommandResult all = Render({"-o", Out("f%03d.png")});
   EXPECT_EQ(all.err, "glyphreel: '" + first + "' and " + std::to_string(kFrames - 1) +
                          " more of the frame files exist: give -y to replace it\n");
+}
+
+// At a terminal the user is asked, once; the answer decides. `script` gives the command a
+// terminal and types the answer.
+TEST_F(Messages, ATerminalUserIsAskedBeforeAnOutputIsReplaced) {
+  if (!OnPath("script")) GTEST_SKIP() << "no script(1) to run the command at a terminal";
+  const std::string first = Out("f000.png");
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    std::ofstream(first) << "an earlier picture";
+    const std::string command = std::string("echo ") + answer + " | script -qec \"'" +
+                                GLYPHREEL_COMMAND + "' render '" + movie_ + "' --tileset '" +
+                                tileset_ + "' --colors '" + colors_ + "' -q -o '" +
+                                Out("f%03d.png") + "'\" /dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string seen;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      seen.append(buffer, got);
+    const int status = pclose(pipe);
+    EXPECT_NE(seen.find("glyphreel: '" + first + "' exists. Replace? [y/N]"), std::string::npos)
+        << seen;
+    if (answer[0] == 'y') {
+      EXPECT_EQ(status, 0) << seen;
+      EXPECT_EQ(ReadPng(first).width, kWidth);
+    } else {
+      EXPECT_NE(status, 0) << seen;
+      EXPECT_NE(seen.find("exists: not replaced"), std::string::npos) << seen;
+      EXPECT_EQ(ReadFile(first), "an earlier picture");
+    }
+  }
 }
 
 TEST_F(Messages, AFinishedRenderEndsWithItsSummary) {

@@ -128,6 +128,32 @@ TEST(ProgressBar, CountsDownOverEveryPass) {
             "gif [##################......] 50/100 frames  5.0 fps  0:10 left");
 }
 
+// An encode done again (to fit a size) makes the render a pass longer: the bar stands half way
+// when the second encode starts, and news goes on a line of its own above the bar.
+TEST(ProgressBar, AnotherPassLengthensTheRender) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  {
+    ProgressBar bar("", 10, true, out);
+    bar.StartPass("encode");
+    bar.Update(10);
+    bar.Note("glyphreel: too large; encoding again");
+    bar.StartPass("encode");
+    bar.Update(5);
+    bar.Finish();
+  }
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+  std::fclose(out);
+  const std::string blank(std::string("encode [########################] 10/10 frames").size(),
+                          ' ');
+  EXPECT_NE(text.find("\r" + blank), std::string::npos) << text;
+  EXPECT_NE(text.find("\rglyphreel: too large; encoding again\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("encode [##################......] 5/10 frames"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 1), "\n");
+}
+
 TEST(ProgressBar, FitsTheTerminalsWidth) {
   const ProgressBar::State state = ProgressBar::Measure("colours", 7210, 2, 0, 3605, 100.0);
   const struct {

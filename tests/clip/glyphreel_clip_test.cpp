@@ -2,14 +2,18 @@
 // frames, our answers outside the frame store, and construction that fails without a leak.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
+#include <thread>
 
-#include "plugin/glyphreel_clip.h"
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
+#include "plugin/glyphreel_clip.h"
 #include "support/movie_writer.h"
 #include "support/standin/frame_clip.h"
 #include "support/standin/script_environment.h"
@@ -171,6 +175,34 @@ TEST_F(ClipTest, FrameNumberAndColumnRowPickTheCellFromTheColumnMajorStore) {
       }
     }
   }
+}
+
+// A movie of more chunks than the clip keeps inflated, its frames asked for by 8 threads at once,
+// each in its own shuffled order, so that chunks are given up while other threads draw from
+// them: every picture is still the formula's.
+TEST_F(ClipTest, FramesAskedForFromEightThreadsAtOnceAreTheFormulas) {
+  const int columns = 5, rows = 3, count = 240;
+  const auto frames = RandomFrames(columns, rows, count, 42);
+  const PClip clip =
+      Make(mw::WriteCmv(columns, rows, frames, Cmv(10000, 2, std::vector<int>(count / 2, 2))));
+  std::vector<Picture> expected;
+  for (const mw::Frame& frame : frames) {
+    expected.push_back(ReferenceDrawing(sheet_, 2, 2, kPalette, CellsOf(columns, rows, frame)));
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<int> order(count);
+      std::iota(order.begin(), order.end(), 0);
+      std::shuffle(order.begin(), order.end(), std::mt19937(t));
+      for (int n : order) {
+        if (!FirstDifference(PictureOf(clip->GetFrame(n, &env_)), expected[n]).empty()) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0) << "pictures that differ from the formula";
 }
 
 TEST_F(ClipTest, NumbersOutsideTheClipShowTheNearestFrame) {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/glyphreel_clip.h"
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
+#include "plugin/glyphreel_clip.h"
 #include "support/failing_allocator.h"
 #include "support/movie_writer.h"
 #include "support/standin/script_environment.h"
@@ -22,15 +22,20 @@ namespace {
 
 namespace mw = glyphreel::moviewriter;
 
+// A sheet of few kinds of pixel, which the renderer draws by the indexed way.
+Picture FewKindsSheet() {
+  return MakeSheet(32, 32, 0, [](int x, int y) {
+    return Pixel{255, 255, 255, static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)};
+  });
+}
+
 TEST(ClipOutOfMemoryTest, EveryFailedAllocationRaisesAndReleasesEverything) {
   standin::ScriptEnvironment env;
   ScratchFolder folder;
   const std::string palette = WritePaletteFile(folder.path(), std::vector<uint32_t>(16, 0x808080));
   // One sheet for each way of drawing that prepares tables: few kinds of pixel (indexed) and
   // many (term tiles).
-  const Picture few_kinds = MakeSheet(32, 32, 0, [](int x, int y) {
-    return Pixel{255, 255, 255, static_cast<uint8_t>((x + y) % 2 == 0 ? 255 : 0)};
-  });
+  const Picture few_kinds = FewKindsSheet();
   const Picture many_kinds = MakeSheet(32, 32, 0, [](int x, int y) {
     return Pixel{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 200};
   });
@@ -64,6 +69,34 @@ TEST(ClipOutOfMemoryTest, EveryFailedAllocationRaisesAndReleasesEverything) {
     EXPECT_TRUE(built) << "construction never got through";
     EXPECT_GT(out_of_memory, 0) << "no failure was reported as running out of memory";
   }
+}
+
+// A frame is unpacked from its chunk when it is asked for: when memory runs out for that, the
+// request ends in the host's error with our message, and the same request succeeds once memory
+// is there again.
+TEST(ClipOutOfMemoryTest, AFrameWhoseChunkCannotBeUnpackedIsTheHostsError) {
+  standin::ScriptEnvironment env;
+  ScratchFolder folder;
+  const std::string palette = WritePaletteFile(folder.path(), std::vector<uint32_t>(16, 0x808080));
+  const Picture sheet = FewKindsSheet();
+  const PClip tileset = TilesetClip(env, sheet);
+  // Two chunks of 200 frames of 4 x 3 cells, 4800 bytes each; a picture is 8 x 6 pixels.
+  mw::CmvOptions options;
+  options.frames_per_chunk = {200, 200};
+  const PClip clip(new Glyphreel(
+      mw::WriteCmv(4, 3, std::vector<mw::Frame>(400, mw::UniformFrame(4, 3, 65, 0x1F)), options),
+      tileset, palette, 2, 2, &env));
+  clip->GetFrame(0, &env);  // the first chunk, in the buffer made ready when the clip was made
+  {
+    failing_allocator::AllocationLimit limit(-1, 4000);
+    try {
+      clip->GetFrame(300, &env);
+      ADD_FAILURE() << "the second chunk was unpacked with no memory for it";
+    } catch (const AvisynthError& error) {
+      EXPECT_EQ(std::string(error.msg), "Glyphreel: out of memory while drawing frame 300");
+    }
+  }
+  EXPECT_TRUE(clip->GetFrame(300, &env));
 }
 
 }  // namespace

@@ -39,17 +39,22 @@ TEST(CHostFunctions, EachIsExportedByTheProgramUnderItsPlainName) {
 
 TEST(CPluginLoading, TheCEntryIsTakenBeforeThe25One) {
   const struct {
+    const char* module;
     PluginFace face;
     const char* description;
     const char* face_answer;
   } cases[] = {
-      {PluginFace::kAny, "ToyC - a test C plug-in", "c"},
-      {PluginFace::kC, "ToyC - a test C plug-in", "c"},
-      {PluginFace::k25, "Toy - its 2.5 face", "2.5"},
+      {TOY_C_PLUGIN, PluginFace::kAny, "ToyC - a test C plug-in", "c"},
+      {TOY_C_PLUGIN, PluginFace::kC, "ToyC - a test C plug-in", "c"},
+      {TOY_C_PLUGIN, PluginFace::k25, "Toy - its 2.5 face", "2.5"},
+      // The 64-bit capable entry before the other, as the newer host takes them.
+      {TOY_C_PLUGIN_INIT2, PluginFace::kAny, "ToyC - its 64-bit capable entry", "c2"},
+      {TOY_C_PLUGIN_INIT2, PluginFace::k25, "Toy - its 2.5 face", "2.5"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
     ScriptEnvironment env;
-    EXPECT_STREQ(LoadPlugin(env, TOY_C_PLUGIN, c.face), c.description);
+    EXPECT_STREQ(LoadPlugin(env, c.module, c.face), c.description);
     EXPECT_STREQ(env.Call("ToyFace", {}).AsString(), c.face_answer);
     EXPECT_EQ(env.FunctionExists("ToyCSum"), c.face != PluginFace::k25);
   }
@@ -79,6 +84,13 @@ TEST_F(ToyCPlugin, ValuesAndErrorValuesCrossAsTheHostsOwn) {
   EXPECT_EQ(ErrorOf(env_, "ToyCFail", {"boom"}), "ToyC: boom (100%)");
   EXPECT_EQ(ErrorOf(env_, "ToyCSum", {"two"}),
             "Script error: Invalid arguments to function 'ToyCSum'.");
+}
+
+TEST_F(ToyCPlugin, CheckVersionAnswersForTheFunctionsThisHostHas) {
+  EXPECT_EQ(env_.Call("ToyCVersion", {3}).AsString(), std::string("0 (none)"));
+  EXPECT_EQ(env_.Call("ToyCVersion", {6}).AsString(), std::string("0 (none)"));
+  EXPECT_EQ(env_.Call("ToyCVersion", {7}).AsString(),
+            std::string("-1 Plugin was designed for a later version of Avisynth (7)"));
 }
 
 TEST_F(ToyCPlugin, InvokeGivesResultsAndErrorsAsValues) {

@@ -7,6 +7,9 @@
 //   ToyCInvoke(s name, [arg]s)    what avs_invoke of `name` gives: a clip's width, or the error
 //   ToyCInvert(c, [fail_at]i)     a filter of its child: every byte inverted; frame fail_at fails
 //   ToyCLiveFilters()             how many of its filters are alive
+//   ToyCVersion(i)                what avs_check_version answers for i, and the error text
+// Built a second time with TOY_C_INIT2, when it also exports the 64-bit capable C entry, whose
+// ToyFace answers "c2".
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -136,6 +139,14 @@ AVS_Value AVSC_CC LiveFilters(AVS_ScriptEnvironment*, AVS_Value, void*) {
   return Int(live_filters);
 }
 
+AVS_Value AVSC_CC Version(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
+  char text[200];
+  const int answer = p_avs_check_version(env, Arg(args, 0).d.integer);
+  const char* error = p_avs_get_error(env);
+  std::snprintf(text, sizeof text, "%d %s", answer, error != nullptr ? error : "(none)");
+  return Text(AVS_VALUE_STRING, p_avs_save_string(env, text, -1));
+}
+
 AVSValue Face25(AVSValue, void*, IScriptEnvironment*) { return "2.5"; }
 
 }  // namespace
@@ -153,8 +164,23 @@ TOY_EXPORT const char* AVSC_CC avisynth_c_plugin_init(AVS_ScriptEnvironment* env
   p_avs_add_function(env, "ToyCInvoke", "s[arg]s", Invoke, nullptr);
   p_avs_add_function(env, "ToyCInvert", "c[fail_at]i", Invert, nullptr);
   p_avs_add_function(env, "ToyCLiveFilters", "", LiveFilters, nullptr);
+  p_avs_add_function(env, "ToyCVersion", "i", Version, nullptr);
   return "ToyC - a test C plug-in";
 }
+
+#if defined(TOY_C_INIT2)
+namespace {
+AVS_Value AVSC_CC Face2(AVS_ScriptEnvironment*, AVS_Value, void*) {
+  return Text(AVS_VALUE_STRING, "c2");
+}
+}  // namespace
+
+TOY_EXPORT const char* AVSC_CC avisynth_c_plugin_init2(AVS_ScriptEnvironment* env) {
+  avisynth_c_plugin_init(env);
+  p_avs_add_function(env, "ToyFace", "", Face2, nullptr);
+  return "ToyC - its 64-bit capable entry";
+}
+#endif
 
 TOY_EXPORT const char* AvisynthPluginInit2(IScriptEnvironment* env) {
   env->AddFunction("ToyFace", "", Face25, nullptr);

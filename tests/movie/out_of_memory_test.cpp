@@ -5,6 +5,9 @@
 
 #include <new>
 
+#include <cstring>
+
+#include "movie/movie_store.h"
 #include "movie_test_support.h"
 #include "refusal.h"
 #include "support/failing_allocator.h"
@@ -59,6 +62,53 @@ TEST(OutOfMemoryTest, EveryFailedAllocationEndsAsBadAlloc) {
     }
     ASSERT_LT(fail_at, 10000) << "decoding never got through";
   }
+}
+
+// The store, opened and asked for frames with every allocation failing in turn: each failure
+// ends as std::bad_alloc, no chunk is left alive beyond the cache's bound, and once memory is
+// there again every frame is given right. A cache of one chunk makes every other request
+// inflate.
+TEST(OutOfMemoryTest, TheStoreRecoversFromEveryFailedAllocation) {
+  moviewriter::CmvOptions options;
+  options.frames_per_chunk = {20, 0, 25};
+  const auto frames = movietest::DistinctFrames(80, 25, 45);
+  const Bytes movie = moviewriter::WriteCmv(80, 25, frames, options);
+  const auto expected = movietest::PlanesOf(frames);
+  const auto matches = [&](const StoredFrame& frame, int32_t n) {
+    const size_t at = static_cast<size_t>(n) * 2000;
+    return std::memcmp(frame.glyphs, expected.glyphs.data() + at, 2000) == 0 &&
+           std::memcmp(frame.attributes, expected.attributes.data() + at, 2000) == 0;
+  };
+  for (long fail_at = 1;; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    bool opened = false;
+    try {
+      AllocationLimit limit(fail_at);
+      const MovieStore store = MovieStore::Open(movie, 1);
+      opened = true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (opened) break;
+    ASSERT_LT(fail_at, 1000) << "the store never opened";
+  }
+  const MovieStore store = MovieStore::Open(movie, 1);
+  int failures = 0;
+  for (long fail_at = 1; fail_at < 8; ++fail_at) {
+    for (int32_t n : {44, 0, 30, 5}) {
+      SCOPED_TRACE("frame " + std::to_string(n) + ", allocation " + std::to_string(fail_at));
+      try {
+        AllocationLimit limit(fail_at);
+        const StoredFrame frame = store.Frame(n);
+        AllocationLimit::Disarm();
+        EXPECT_TRUE(matches(frame, n));
+      } catch (const std::bad_alloc&) {
+        ++failures;
+      }
+      EXPECT_LE(store.inflated_chunks_alive(), 1);
+    }
+  }
+  EXPECT_GT(failures, 0) << "no request was made to fail";
+  for (int32_t n = 0; n < 45; ++n) EXPECT_TRUE(matches(store.Frame(n), n)) << "frame " << n;
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ void* operator new(size_t size) {
   throw std::bad_alloc();
 }
 
+// Arrays too: the standard library's array new would call the one above anyway, but a
+// sanitizer's runtime brings its own, which would not.
+void* operator new[](size_t size) { return operator new(size); }
+
 // The replacement new above takes its memory from malloc, so free is its match; GCC cannot see
 // that the two replacements belong together once it inlines them into the test framework.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -52,6 +56,8 @@ void* operator new(size_t size) {
 #endif
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

@@ -1,10 +1,12 @@
 // The game's own movies with the game's own files: every frame the VapourSynth face gives, asked
-// for by eight threads at once in a shuffled order, equal to the AviSynth face's frame.
+// for by eight threads at once in a shuffled order, equal to the AviSynth face's frame. Under the
+// sanitizers, whose slowness asks for a lighter load, a shuffled sixty of each movie's frames.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "sanitized_build.h"
 #include "vs_session.h"
 
 namespace glyphreel::vstest {
@@ -37,7 +39,8 @@ TEST_F(VsGameMovies, EveryFrameAskedByEightThreadsEqualsTheAviSynthFaces) {
       }
       vscore::CallResult vs = Source(std::move(arguments));
       ASSERT_EQ(vs.error, "");
-      ExpectSameClip(Glyphreel(avs_arguments).AsClip(), vs.clip, 8);
+      ExpectSameClip(Glyphreel(avs_arguments).AsClip(), vs.clip, 8,
+                     reliability::kSanitized ? 60 : -1);
     }
   }
 }

@@ -124,7 +124,8 @@ vscore::Node VsSession::VsClipNamed(const std::string& name) {
   return vscore::Node();
 }
 
-void VsSession::ExpectSameClip(const PClip& avs, const vscore::Node& vs, int threads) {
+void VsSession::ExpectSameClip(const PClip& avs, const vscore::Node& vs, int threads,
+                               int most_frames) {
   ASSERT_TRUE(avs);
   ASSERT_TRUE(vs);
   const VideoInfo& avi = avs->GetVideoInfo();
@@ -142,6 +143,7 @@ void VsSession::ExpectSameClip(const PClip& avs, const vscore::Node& vs, int thr
   std::vector<int> order(size_t(vi.numFrames));
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(12345));
+  if (most_frames >= 0 && order.size() > size_t(most_frames)) order.resize(size_t(most_frames));
   std::vector<std::string> errors;
   const std::vector<vscore::Frame> frames = core_.GetFrames(vs, order, threads, &errors);
   for (size_t i = 0; i < order.size(); ++i) {

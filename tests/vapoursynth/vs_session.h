@@ -34,8 +34,9 @@ class VsSession : public plugintest::TreeSession {
 
   // Every frame of `vs` equal to the same frame of `avs`, the clip properties as the AviSynth
   // clip's (the frame rate reduced), and each frame's properties; frames asked for by `threads`
-  // threads in a shuffled order.
-  void ExpectSameClip(const PClip& avs, const vscore::Node& vs, int threads = 1);
+  // threads in a shuffled order, at most `most_frames` of them (of every frame when negative).
+  void ExpectSameClip(const PClip& avs, const vscore::Node& vs, int threads = 1,
+                      int most_frames = -1);
 
   vscore::Core core_;
 };

@@ -29,7 +29,7 @@ run() {
   local side=$1 index=$2 rc=0
   shift 2
   local base=$work/out/$index.$side
-  rm -f "$fixtures/unwrapped.cmv"
+  rm -f "$fixtures/unwrapped.cmv" "$fixtures/repaired.cmv"
   if [ "$side" = linux ]; then
     (cd "$fixtures" && "$linux_cmd" "$@" >"$base.out" 2>"$base.err" </dev/null) || rc=$?
   else

@@ -127,6 +127,11 @@ class Core {
   VSCore* core_;
 };
 
+// Whether frames are filled with marker bytes when made and their padding checked when a filter
+// returns them (on by default). A benchmark turns it off, so that it times the plug-in rather
+// than the checks.
+void SetFrameChecks(bool on);
+
 // Objects alive in the process now.
 struct Alive {
   int frames, nodes, maps;

@@ -12,6 +12,8 @@ namespace glyphreel::vscore {
 
 namespace {
 
+std::atomic<bool> frame_checks{true};
+
 int FamilyOf(uint32_t id) { return static_cast<int>(id >> 28); }
 
 uint32_t IdOf(const VSVideoFormat& f) {
@@ -148,11 +150,14 @@ std::string MismatchOf(const VSFrame* frame, const VSVideoInfo& vi) {
     return "a frame of " + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
            " for a clip of " + std::to_string(vi.width) + "x" + std::to_string(vi.height);
   }
-  if (!frame->GuardsIntact()) return "a frame written outside its rows";
+  if (FrameChecks() && !frame->GuardsIntact()) return "a frame written outside its rows";
   return "";
 }
 
 }  // namespace
+
+void SetFrameChecks(bool on) { frame_checks = on; }
+bool FrameChecks() { return frame_checks; }
 
 bool FormatFromId(uint32_t id, VSVideoFormat& format) {
   return GetVideoFormatByID(&format, id, nullptr) != 0;
@@ -248,7 +253,7 @@ VSFrame::VSFrame(const VSVideoFormat& f, int w, int h)
     plane.stride = (row_bytes / kStrideAlignment + 1) * kStrideAlignment;
     plane.memory.assign(static_cast<size_t>(2 * kGuardBytes + plane.stride * plane.height),
                         kSentinel);
-    for (int y = 0; y < plane.height; ++y) {
+    for (int y = 0; glyphreel::vscore::FrameChecks() && y < plane.height; ++y) {
       std::memset(plane.rows() + y * plane.stride, kFreshByte, static_cast<size_t>(row_bytes));
     }
   }

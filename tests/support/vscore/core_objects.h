@@ -21,6 +21,7 @@ struct LiveCounts {
   std::atomic<int> maps{0};
 };
 LiveCounts& Live();
+bool FrameChecks();
 
 // A reference held by a map entry, released when the entry goes.
 struct NodeRef {
