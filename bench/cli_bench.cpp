@@ -10,6 +10,9 @@
 //   glyphreel_cli_bench --benchmark_filter=Info --gameplay-frames=3000       what CI runs
 //   glyphreel_cli_bench --gameplay-frames=0                                  the runs above only
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -28,9 +31,11 @@ constexpr int kRows = 75;
 constexpr int kFrames = 3000;
 constexpr int kMp4Frames = 600;
 
+// A folder of this run's own (other runs may share the machine), removed at the end.
 const std::string& Folder() {
   static const std::string folder = [] {
-    const auto path = std::filesystem::temp_directory_path() / "glyphreel-cli-bench";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("glyphreel-cli-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(path);
     return path.string();
   }();
@@ -150,9 +155,17 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  int status = 0;
   if (gameplay_frames > 0) {
-    return glyphreel::bench::RunGameplayBench(GLYPHREEL_COMMAND, GLYPHREEL_EXAMPLES, Folder(),
-                                              gameplay_frames);
+    try {
+      status = glyphreel::bench::RunGameplayBench(GLYPHREEL_COMMAND, GLYPHREEL_EXAMPLES, Folder(),
+                                                  gameplay_frames);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "glyphreel_cli_bench: %s\n", error.what());
+      status = 1;
+    }
   }
-  return 0;
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder(), ignored);
+  return status;
 }

@@ -151,7 +151,6 @@ struct Segment {
   size_t first = 0;
   size_t end = 0;
   std::vector<Packet> packets;
-  std::vector<uint8_t> extradata;
   AVCodecParameters* parameters = nullptr;
   bool done = false;  // guarded by the run's mutex
   ~Segment() { avcodec_parameters_free(&parameters); }

@@ -63,16 +63,17 @@ class Encode : public Command {
     return RunGlyphreel(all);
   }
 
-  // Every pixel of the clip's frame at each run start, its colour told apart from the other
-  // colours of the palette in the decoded picture, enlarged `enlarge` times.
-  void ExpectColoursOfRunStarts(const Bytes& decoded, int enlarge) {
+  // The pixels of the decoded pictures, enlarged `enlarge` times, whose colour is nearer
+  // another colour of the palette than that of the clip's pixel at each run start.
+  int WrongColoursOfRunStarts(const Bytes& decoded, int enlarge) {
     ReferenceClip clip(runs_movie_, tileset_, colors_);
     const size_t picture = size_t{4} * kWidth * kHeight * enlarge * enlarge;
-    ASSERT_EQ(decoded.size(), picture * run_starts_.size());
+    EXPECT_EQ(decoded.size(), picture * run_starts_.size());
+    if (decoded.size() != picture * run_starts_.size()) return -1;
+    int wrong = 0;
     for (size_t p = 0; p < run_starts_.size(); ++p) {
       const Bytes frame = clip.Frame(run_starts_[p]);
       const uint8_t* out = decoded.data() + p * picture;
-      int wrong = 0;
       for (int y = 0; y < kHeight * enlarge; ++y) {
         for (int x = 0; x < kWidth * enlarge; ++x) {
           const uint8_t* want = &frame[4 * (size_t(y / enlarge) * kWidth + x / enlarge)];
@@ -80,8 +81,8 @@ class Encode : public Command {
           if (Nearest(got) != Nearest(want)) ++wrong;
         }
       }
-      EXPECT_EQ(wrong, 0) << "picture " << p;
     }
+    return wrong;
   }
 
   static int Nearest(const uint8_t* bgra) {
@@ -145,8 +146,12 @@ TEST_F(Encode, TheDefaultMp4PlaysEverywhereAndKeepsEveryPixelsColour) {
     EXPECT_NE(probed.find("profile=High\n"), std::string::npos) << probed;
     EXPECT_NE(probed.find("width=" + std::to_string(2 * kWidth)), std::string::npos) << probed;
     EXPECT_NE(probed.find("height=" + std::to_string(2 * kHeight)), std::string::npos) << probed;
-    ExpectColoursOfRunStarts(Decoded(path), 2);
+    EXPECT_EQ(WrongColoursOfRunStarts(Decoded(path), 2), 0);
   }
+  // At the picture's own size the same 4:2:0 blurs the colours of one-pixel strokes.
+  const std::string own = Out("own-size.mp4");
+  EXPECT_SUCCESS(RenderRuns({"-o", own, "--quality", "10", "--width", std::to_string(kWidth)}));
+  EXPECT_GT(WrongColoursOfRunStarts(Decoded(own), 1), 0);
 }
 
 // A GIF's palette is exact: its pictures are the clip's frames at the run starts, and its
