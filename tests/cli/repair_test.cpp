@@ -54,39 +54,58 @@ size_t WholeFramesIn(const std::string& stream) {
   return made / kFrameBytes;
 }
 
+// Every version's header, a sound section included, comes through as it was.
 TEST_F(Repair, AMovieCutInsideItsLastChunkKeepsEveryWholeFrame) {
-  const std::string whole = ReadFile(movie_);
-  const std::vector<std::string> uncut = Digests(movie_);
-  ASSERT_EQ(uncut.size(), size_t{kFrames});
-  size_t first_length = 0;
-  for (int i = 3; i >= 0; --i) first_length = first_length * 256 + uint8_t(whole[kHeaderBytes + i]);
-  const size_t last_chunk = kHeaderBytes + 4 + first_length;
-  const size_t last_stream = last_chunk + 4;
+  mw::CmvOptions with_sounds;
+  with_sounds.version = 10001;
+  with_sounds.sound_count = 2;
+  with_sounds.delay = 4;
+  with_sounds.frames_per_chunk = {kFirstChunkFrames, kFrames - kFirstChunkFrames};
+  const std::string sounds = folder_.Path("sounds.cmv");
+  mw::WriteFile(sounds,
+                mw::WriteCmv(kColumns, kRows, TestFrames(kColumns, kRows, kFrames), with_sounds));
   const struct {
-    const char* what;
-    size_t size;
-  } kCuts[] = {
-      {"one byte short", whole.size() - 1},
-      {"half of the last chunk", (last_stream + whole.size()) / 2},
-      {"just after the last chunk's length", last_stream},
-      {"inside the last chunk's length", last_chunk + 2},
-  };
-  for (const auto& cut : kCuts) {
-    SCOPED_TRACE(cut.what);
-    const std::string in = WriteBytes("cut.cmv", whole.substr(0, cut.size));
-    const std::string out = folder_.Path("repaired.cmv");
-    std::filesystem::remove(out);
-    const CommandResult result = RunGlyphreel({"repair", in, out});
-    EXPECT_SUCCESS(result);
-    const size_t kept =
-        kFirstChunkFrames + (cut.size > last_stream
-                                 ? WholeFramesIn(whole.substr(last_stream, cut.size - last_stream))
-                                 : 0);
-    EXPECT_NE(result.out.find("kept " + std::to_string(kept) + " frames"), std::string::npos)
-        << result.out;
-    EXPECT_NE(result.out.find("dropped: "), std::string::npos) << result.out;
-    const std::vector<std::string> repaired = Digests(out);
-    EXPECT_EQ(repaired, std::vector<std::string>(uncut.begin(), uncut.begin() + kept));
+    std::string movie;
+    size_t header_bytes;
+  } kMovies[] = {{movie_, kHeaderBytes}, {sounds, 20 + 2 * 50 + 200 * 16 * 4}};
+  for (const auto& movie : kMovies) {
+    SCOPED_TRACE(movie.movie);
+    const std::string whole = ReadFile(movie.movie);
+    const std::vector<std::string> uncut = Digests(movie.movie);
+    ASSERT_EQ(uncut.size(), size_t{kFrames});
+    size_t first_length = 0;
+    for (int i = 3; i >= 0; --i) {
+      first_length = first_length * 256 + uint8_t(whole[movie.header_bytes + i]);
+    }
+    const size_t last_chunk = movie.header_bytes + 4 + first_length;
+    const size_t last_stream = last_chunk + 4;
+    const struct {
+      const char* what;
+      size_t size;
+    } kCuts[] = {
+        {"one byte short", whole.size() - 1},
+        {"half of the last chunk", (last_stream + whole.size()) / 2},
+        {"just after the last chunk's length", last_stream},
+        {"inside the last chunk's length", last_chunk + 2},
+    };
+    for (const auto& cut : kCuts) {
+      SCOPED_TRACE(cut.what);
+      const std::string in = WriteBytes("cut.cmv", whole.substr(0, cut.size));
+      const std::string out = folder_.Path("repaired.cmv");
+      std::filesystem::remove(out);
+      const CommandResult result = RunGlyphreel({"repair", in, out});
+      EXPECT_SUCCESS(result);
+      const size_t kept =
+          kFirstChunkFrames +
+          (cut.size > last_stream ? WholeFramesIn(whole.substr(last_stream, cut.size - last_stream))
+                                  : 0);
+      EXPECT_NE(result.out.find("kept " + std::to_string(kept) + " frames"), std::string::npos)
+          << result.out;
+      EXPECT_NE(result.out.find("dropped: "), std::string::npos) << result.out;
+      EXPECT_EQ(ReadFile(out).substr(0, movie.header_bytes), whole.substr(0, movie.header_bytes));
+      const std::vector<std::string> repaired = Digests(out);
+      EXPECT_EQ(repaired, std::vector<std::string>(uncut.begin(), uncut.begin() + kept));
+    }
   }
 }
 
