@@ -169,8 +169,9 @@ const AVS_VideoInfo* AVSC_CC avs_get_video_info(AVS_Clip* clip) {
 
 AVS_VideoFrame* AVSC_CC avs_get_frame(AVS_Clip* clip, int n) {
   if (clip == nullptr || !clip->clip) return nullptr;
+  // The error is never cleared: threads of a thread-safe filter share its child's handle, and
+  // one's success must not wipe the error another is about to read after its null frame.
   try {
-    clip->error = nullptr;
     return minihost::HandOutFrame(clip->clip->GetFrame(n, clip->host));
   } catch (...) {
     clip->error = minihost::CurrentError(clip->host);

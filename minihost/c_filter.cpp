@@ -43,13 +43,18 @@ int CFilterClip::ThreadingMode() {
 std::unique_lock<std::mutex> CFilterClip::BeginCallback() {
   std::unique_lock<std::mutex> one_at_a_time(serial_, std::defer_lock);
   if (ThreadingMode() != AVS_MT_NICE_FILTER) one_at_a_time.lock();
-  // Written only when set, so threads sharing a filter that does not fail only read it.
-  if (info_.error != nullptr) info_.error = nullptr;
+  const std::lock_guard<std::mutex> guard(error_guard_);
+  if (callbacks_running_++ == 0) info_.error = nullptr;
   return one_at_a_time;
 }
 
-void CFilterClip::RaiseSetError(IScriptEnvironment* env) {
-  const char* error = info_.error;
+void CFilterClip::EndCallback(bool failed, IScriptEnvironment* env) {
+  const char* error = nullptr;
+  {
+    const std::lock_guard<std::mutex> guard(error_guard_);
+    --callbacks_running_;
+    if (failed) error = info_.error;
+  }
   if (error != nullptr) env->ThrowError("%s", error);
 }
 
@@ -60,10 +65,8 @@ PVideoFrame CFilterClip::GetFrame(int n, IScriptEnvironment* env) {
   }
   std::unique_lock<std::mutex> one_at_a_time = BeginCallback();
   AVS_VideoFrame* frame = info_.get_frame(&info_, n);
-  if (frame == nullptr) {
-    RaiseSetError(env);
-    return PVideoFrame();  // no error either: the caller gets a null frame
-  }
+  EndCallback(frame == nullptr, env);
+  if (frame == nullptr) return PVideoFrame();  // no error either: the caller gets a null frame
   // The plug-in's reference becomes the handle's.
   PVideoFrame handle(HostFrame(frame));
   HostFrame(frame)->Release();
@@ -82,7 +85,7 @@ void CFilterClip::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvir
   }
   std::unique_lock<std::mutex> one_at_a_time = BeginCallback();
   info_.get_audio(&info_, buf, start, count);
-  RaiseSetError(env);
+  EndCallback(true, env);
 }
 
 void CFilterClip::SetCacheHints(int cachehints, int frame_range) {

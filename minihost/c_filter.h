@@ -32,10 +32,11 @@ class CFilterClip final : public IClip {
 
  private:
   // Before a frame or audio callback: holds the filter's lock unless it is NICE, and clears the
-  // error the callback may set.
+  // error the callback may set, unless other callbacks of the filter are running.
   std::unique_lock<std::mutex> BeginCallback();
-  // The error the plug-in set in its callback, as the host's error.
-  void RaiseSetError(IScriptEnvironment* env);
+  // After the callback: the error the plug-in set in it (read when `failed`), as the host's
+  // error.
+  void EndCallback(bool failed, IScriptEnvironment* env);
 
   AVS_ScriptEnvironment env_;  // the filter's lasting handle, given to the plug-in as info_.env
   AVS_FilterInfo info_;
@@ -43,6 +44,11 @@ class CFilterClip final : public IClip {
   std::once_flag mode_asked_;
   int mode_ = 0;
   std::mutex serial_;
+  // The interface has one error per filter, which the callbacks of a NICE filter share: it is
+  // cleared only when no callback runs, so a failed call's error stays until that call has read
+  // it; the count and the reads are guarded by `error_guard_`.
+  std::mutex error_guard_;
+  int callbacks_running_ = 0;
 };
 
 }  // namespace minihost

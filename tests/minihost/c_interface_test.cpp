@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "minihost/c_interface.h"
@@ -75,6 +77,8 @@ class ToyCPlugin : public ::testing::Test {
     for (int i = 0; i < 3 * 2 * 4; ++i) bytes.push_back(static_cast<uint8_t>(10 * i));
     return minihost::MakeStillClip(&env_, VideoInfo::CS_BGR32, 3, 2, bytes, 4);
   }
+  // Frames 0..3 of `inverted` asked for at once, where frame 2 fails and the others do not.
+  void ExpectEachFailedFrameRaisedOnEightThreads(const PClip& inverted);
   ScriptEnvironment env_;
 };
 
@@ -131,6 +135,39 @@ TEST_F(ToyCPlugin, AFiltersFramesHaveTheHostsPitchAndItsErrorsAreTheHosts) {
   EXPECT_EQ(env_.Call("ToyCLiveFilters", {}).AsInt(), 0);
   EXPECT_EQ(source->RefCount(), 1);
   EXPECT_EQ(original->refcount, 2);  // ours and the still clip's: the plug-in gave its own back
+}
+
+// The filter declares itself thread-safe, so its frames are made at once on several threads, and
+// each failing frame must still come back as its error, never as a null frame: whether the filter
+// fails itself, or passes on its child's error read through avs_clip_get_error.
+TEST_F(ToyCPlugin, EveryFailedFrameOfAThreadSafeFilterRaisesItsErrorWhileOthersRun) {
+  const PClip failing = env_.Call("ToyCInvert", {Source(), {"fail_at", 2}}).AsClip();
+  for (const PClip& inverted : {failing, env_.Call("ToyCInvert", {failing}).AsClip()}) {
+    ExpectEachFailedFrameRaisedOnEightThreads(inverted);
+  }
+}
+
+void ToyCPlugin::ExpectEachFailedFrameRaisedOnEightThreads(const PClip& inverted) {
+  std::atomic<int> frames_lost{0};
+  std::atomic<int> wrong_answers{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int call = 0; call < 40000; ++call) {
+        const int n = (call + t) % 4;
+        try {
+          const PVideoFrame frame = inverted->GetFrame(n, &env_);
+          if (!frame) ++frames_lost;
+          if (n == 2) ++wrong_answers;
+        } catch (const AvisynthError& e) {
+          if (n != 2 || std::string(e.msg) != "ToyC: frame failed on purpose") ++wrong_answers;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(frames_lost.load(), 0) << "failed frames that came back null with no error";
+  EXPECT_EQ(wrong_answers.load(), 0);
 }
 
 TEST_F(ToyCPlugin, ClipArgumentsKeepTheirCountOverRepeatedCalls) {
