@@ -6,6 +6,27 @@
 
 namespace minihost {
 
+namespace {
+
+// A thread-safe filter's callbacks share the filter's one error field, which the plug-in writes
+// on its own threads: the host reads and clears it as one word.
+const char* LoadError(const char* const* field) {
+#if defined(_MSC_VER)
+  return *static_cast<const char* const volatile*>(field);
+#else
+  return __atomic_load_n(field, __ATOMIC_ACQUIRE);
+#endif
+}
+void ClearError(const char** field) {
+#if defined(_MSC_VER)
+  *static_cast<const char* volatile*>(field) = nullptr;
+#else
+  __atomic_store_n(field, nullptr, __ATOMIC_RELEASE);
+#endif
+}
+
+}  // namespace
+
 static_assert(sizeof(AVS_VideoInfo) == sizeof(VideoInfo) &&
                   offsetof(AVS_VideoInfo, num_audio_samples) ==
                       offsetof(VideoInfo, num_audio_samples) &&
@@ -44,7 +65,7 @@ std::unique_lock<std::mutex> CFilterClip::BeginCallback() {
   std::unique_lock<std::mutex> one_at_a_time(serial_, std::defer_lock);
   if (ThreadingMode() != AVS_MT_NICE_FILTER) one_at_a_time.lock();
   const std::lock_guard<std::mutex> guard(error_guard_);
-  if (callbacks_running_++ == 0) info_.error = nullptr;
+  if (callbacks_running_++ == 0) ClearError(&info_.error);
   return one_at_a_time;
 }
 
@@ -53,7 +74,7 @@ void CFilterClip::EndCallback(bool failed, IScriptEnvironment* env) {
   {
     const std::lock_guard<std::mutex> guard(error_guard_);
     --callbacks_running_;
-    if (failed) error = info_.error;
+    if (failed) error = LoadError(&info_.error);
   }
   if (error != nullptr) env->ThrowError("%s", error);
 }

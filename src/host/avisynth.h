@@ -33,16 +33,19 @@
 enum { AVISYNTH_INTERFACE_VERSION = 3 };
 
 // Reference counts are the host's `long` (8 bytes on Linux x86-64, 4 on Win32) and change only by
-// interlocked increment and decrement; both return the new value.
+// interlocked increment and decrement; both return the new value. Other threads may change a
+// count while it is read, so it is read as one interlocked load too.
 namespace glyphreel_host_detail {
 #if defined(_MSC_VER)
 extern "C" long __cdecl _InterlockedIncrement(long volatile*);
 extern "C" long __cdecl _InterlockedDecrement(long volatile*);
 inline long InterlockedAdd1(volatile long* p) { return _InterlockedIncrement(p); }
 inline long InterlockedSub1(volatile long* p) { return _InterlockedDecrement(p); }
+inline long InterlockedRead(const volatile long* p) { return *p; }
 #else
 inline long InterlockedAdd1(volatile long* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
 inline long InterlockedSub1(volatile long* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
+inline long InterlockedRead(const volatile long* p) { return __atomic_load_n(p, __ATOMIC_SEQ_CST); }
 #endif
 }  // namespace glyphreel_host_detail
 
@@ -186,7 +189,9 @@ class VideoFrame {
   // The 2.5 release: the buffer loses its count when this was the frame's last one. Nothing is
   // freed: the host takes frames and buffers back into its pool when their counts read 0.
   void Release() {
-    if (refcount == 1) glyphreel_host_detail::InterlockedSub1(&vfb->refcount);
+    if (glyphreel_host_detail::InterlockedRead(&refcount) == 1) {
+      glyphreel_host_detail::InterlockedSub1(&vfb->refcount);
+    }
     glyphreel_host_detail::InterlockedSub1(&refcount);
   }
 
@@ -194,7 +199,10 @@ class VideoFrame {
   int GetRowSize() const { return row_size; }
   int GetHeight() const { return height; }
   const uint8_t* GetReadPtr() const { return vfb->data + offset; }
-  bool IsWritable() const { return refcount == 1 && vfb->refcount == 1; }
+  bool IsWritable() const {
+    return glyphreel_host_detail::InterlockedRead(&refcount) == 1 &&
+           glyphreel_host_detail::InterlockedRead(&vfb->refcount) == 1;
+  }
   uint8_t* GetWritePtr() const {
     if (!IsWritable()) return nullptr;
     glyphreel_host_detail::InterlockedAdd1(&vfb->sequence_number);

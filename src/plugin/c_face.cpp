@@ -52,6 +52,11 @@ const char* FrameFailureMessage() noexcept {
   }
 }
 
+// The host's threads share the filter's one error field: it is written as one word.
+void SetFilterError(AVS_FilterInfo* fi, const char* message) {
+  __atomic_store_n(&fi->error, message, __ATOMIC_RELEASE);
+}
+
 const CFilterState& StateOf(const AVS_FilterInfo* fi) {
   return *static_cast<const CFilterState*>(fi->user_data);
 }
@@ -66,14 +71,14 @@ AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
     const int height = frame ? Host().avs_get_height_p(frame, AVS_DEFAULT_PLANE) : 0;
     if (!state.movie->CanDrawInto(pixels, row_size, height)) {
       if (frame) Host().avs_release_video_frame(frame);
-      fi->error = state.unfit_picture_message.c_str();
+      SetFilterError(fi, state.unfit_picture_message.c_str());
       return nullptr;
     }
     state.movie->DrawFrame(n, {pixels, Host().avs_get_pitch_p(frame, AVS_DEFAULT_PLANE)});
     return frame;
   } catch (...) {
     if (frame) Host().avs_release_video_frame(frame);
-    fi->error = FrameFailureMessage();
+    SetFilterError(fi, FrameFailureMessage());
     return nullptr;
   }
 }

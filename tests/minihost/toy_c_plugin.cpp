@@ -80,6 +80,12 @@ AVS_Value AVSC_CC Invoke(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
   return answer;
 }
 
+// Threads of this thread-safe filter share its error field, as the interface has it: written as
+// one word.
+void SetError(AVS_FilterInfo* fi, const char* text) {
+  __atomic_store_n(&fi->error, text, __ATOMIC_RELEASE);
+}
+
 struct InvertData {
   int fail_at;
 };
@@ -87,12 +93,12 @@ struct InvertData {
 AVS_VideoFrame* AVSC_CC InvertFrame(AVS_FilterInfo* fi, int n) {
   const int fail_at = static_cast<InvertData*>(fi->user_data)->fail_at;
   if (n == fail_at) {
-    fi->error = "ToyC: frame failed on purpose";
+    SetError(fi, "ToyC: frame failed on purpose");
     return nullptr;
   }
   AVS_VideoFrame* source = p_avs_get_frame(fi->child, n);
   if (source == nullptr) {
-    fi->error = p_avs_clip_get_error(fi->child);
+    SetError(fi, p_avs_clip_get_error(fi->child));
     return nullptr;
   }
   AVS_VideoFrame* frame = p_avs_new_video_frame_a(fi->env, &fi->vi, 16);
