@@ -48,7 +48,7 @@ template <typename T, typename Body>
 T Guarded(AVS_ScriptEnvironment* env, T failed, Body body) noexcept {
   if (env == nullptr) return failed;
   try {
-    env->error = nullptr;
+    if (!env->shared_by_threads) env->error = nullptr;
     return body(env->host);
   } catch (...) {
     env->error = CurrentError(env->host);

@@ -34,7 +34,7 @@ static_assert(sizeof(AVS_VideoInfo) == sizeof(VideoInfo) &&
               "the two sides' clip properties are laid out alike");
 
 CFilterClip::CFilterClip(ScriptEnvironment* env, const AVS_Value& child, bool store_child)
-    : env_(env) {
+    : env_(env, /*shared=*/true) {
   std::memset(&info_, 0, sizeof info_);
   // The plug-in writes the properties there as the C side's struct, and the host reads them as
   // its own, laid out alike: for the host that storage holds a VideoInfo.

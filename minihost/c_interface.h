@@ -5,7 +5,8 @@
 // The handles:
 //   AVS_ScriptEnvironment  our environment, plus the last error of the avs_* calls made through
 //                          this handle. The one given to a plug-in's entry or to a creation
-//                          callback lives only for that call; a C filter's lives with the filter.
+//                          callback lives only for that call; a C filter's lives with the filter,
+//                          and keeps the error of its last failed call.
 //   AVS_Clip               one reference to a host clip, with the error of its last failed frame.
 //   AVS_VideoFrame         our VideoFrame itself; each handle a plug-in holds is one reference.
 // A clip value ('c') holds one reference to the host clip, as the host's own values do.
@@ -18,8 +19,12 @@
 #include "minihost/script_environment.h"
 
 struct AVS_ScriptEnvironment {
-  explicit AVS_ScriptEnvironment(minihost::ScriptEnvironment* env) : host(env) {}
+  // `shared` for a handle the threads of a thread-safe filter share: a call that succeeds then
+  // leaves the error as it is, since another thread may be about to read its own failure's.
+  explicit AVS_ScriptEnvironment(minihost::ScriptEnvironment* env, bool shared = false)
+      : host(env), shared_by_threads(shared) {}
   minihost::ScriptEnvironment* const host;
+  const bool shared_by_threads;
   std::atomic<const char*> error{nullptr};  // a text of the host's store, or null
 };
 

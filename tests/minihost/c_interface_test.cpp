@@ -77,7 +77,8 @@ class ToyCPlugin : public ::testing::Test {
     for (int i = 0; i < 3 * 2 * 4; ++i) bytes.push_back(static_cast<uint8_t>(10 * i));
     return minihost::MakeStillClip(&env_, VideoInfo::CS_BGR32, 3, 2, bytes, 4);
   }
-  // Frames 0..3 of `inverted` asked for at once, where frame 2 fails and the others do not.
+  // Frames 0..3 of `inverted` asked for at once, where frame 2 fails and the others do not: each
+  // failure raises the error frame 2 raises alone.
   void ExpectEachFailedFrameRaisedOnEightThreads(const PClip& inverted);
   ScriptEnvironment env_;
 };
@@ -139,15 +140,26 @@ TEST_F(ToyCPlugin, AFiltersFramesHaveTheHostsPitchAndItsErrorsAreTheHosts) {
 
 // The filter declares itself thread-safe, so its frames are made at once on several threads, and
 // each failing frame must still come back as its error, never as a null frame: whether the filter
-// fails itself, or passes on its child's error read through avs_clip_get_error.
+// fails itself, passes on its child's error read through avs_clip_get_error, or passes on what a
+// failed avs_* call left for avs_get_error in the filter's environment.
 TEST_F(ToyCPlugin, EveryFailedFrameOfAThreadSafeFilterRaisesItsErrorWhileOthersRun) {
   const PClip failing = env_.Call("ToyCInvert", {Source(), {"fail_at", 2}}).AsClip();
-  for (const PClip& inverted : {failing, env_.Call("ToyCInvert", {failing}).AsClip()}) {
+  for (const PClip& inverted : {failing, env_.Call("ToyCInvert", {failing}).AsClip(),
+                                env_.Call("ToyCInvert", {Source(), {"env_fail_at", 2}}).AsClip()}) {
     ExpectEachFailedFrameRaisedOnEightThreads(inverted);
   }
 }
 
 void ToyCPlugin::ExpectEachFailedFrameRaisedOnEightThreads(const PClip& inverted) {
+  const std::string expected = [&] {
+    try {
+      inverted->GetFrame(2, &env_);
+    } catch (const AvisynthError& e) {
+      return std::string(e.msg);
+    }
+    return std::string("(no error)");
+  }();
+  EXPECT_NE(expected, "(no error)");
   std::atomic<int> frames_lost{0};
   std::atomic<int> wrong_answers{0};
   std::vector<std::thread> threads;
@@ -160,7 +172,7 @@ void ToyCPlugin::ExpectEachFailedFrameRaisedOnEightThreads(const PClip& inverted
           if (!frame) ++frames_lost;
           if (n == 2) ++wrong_answers;
         } catch (const AvisynthError& e) {
-          if (n != 2 || std::string(e.msg) != "ToyC: frame failed on purpose") ++wrong_answers;
+          if (n != 2 || e.msg != expected) ++wrong_answers;
         }
       }
     });

@@ -5,7 +5,9 @@
 //   ToyCSum(i, [b]i)              a + b
 //   ToyCFail(s)                   an error value with the text "ToyC: <s> (100%)"
 //   ToyCInvoke(s name, [arg]s)    what avs_invoke of `name` gives: a clip's width, or the error
-//   ToyCInvert(c, [fail_at]i)     a filter of its child: every byte inverted; frame fail_at fails
+//   ToyCInvert(c, [fail_at]i, [env_fail_at]i)
+//                                 a filter of its child: every byte inverted; frame fail_at fails,
+//                                 frame env_fail_at with what a failed avs_* call left in its env
 //   ToyCLiveFilters()             how many of its filters are alive
 //   ToyCVersion(i)                what avs_check_version answers for i, and the error text
 // Built a second time with TOY_C_INIT2, when it also exports the 64-bit capable C entry, whose
@@ -88,11 +90,20 @@ void SetError(AVS_FilterInfo* fi, const char* text) {
 
 struct InvertData {
   int fail_at;
+  int env_fail_at;
 };
 
 AVS_VideoFrame* AVSC_CC InvertFrame(AVS_FilterInfo* fi, int n) {
-  const int fail_at = static_cast<InvertData*>(fi->user_data)->fail_at;
-  if (n == fail_at) {
+  const InvertData& data = *static_cast<InvertData*>(fi->user_data);
+  if (n == data.env_fail_at) {
+    AVS_VideoInfo unknown_format = fi->vi;
+    unknown_format.pixel_type = 0;
+    if (p_avs_new_video_frame_a(fi->env, &unknown_format, 16) == nullptr) {
+      SetError(fi, p_avs_get_error(fi->env));
+      return nullptr;
+    }
+  }
+  if (n == data.fail_at) {
     SetError(fi, "ToyC: frame failed on purpose");
     return nullptr;
   }
@@ -129,7 +140,9 @@ AVS_Value AVSC_CC Invert(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
   AVS_Clip* clip = p_avs_new_c_filter(env, &fi, Arg(args, 0), 1);
   ++live_filters;
   const AVS_Value& fail_at = Arg(args, 1);
-  fi->user_data = new InvertData{fail_at.type == AVS_VALUE_INT ? fail_at.d.integer : -1};
+  const AVS_Value& env_fail_at = Arg(args, 2);
+  fi->user_data = new InvertData{fail_at.type == AVS_VALUE_INT ? fail_at.d.integer : -1,
+                                 env_fail_at.type == AVS_VALUE_INT ? env_fail_at.d.integer : -1};
   fi->get_frame = InvertFrame;
   fi->get_parity = NoParity;
   fi->get_audio = NoAudio;
@@ -168,7 +181,7 @@ TOY_EXPORT const char* AVSC_CC avisynth_c_plugin_init(AVS_ScriptEnvironment* env
   p_avs_add_function(env, "ToyCSum", "i[b]i", Sum, nullptr);
   p_avs_add_function(env, "ToyCFail", "s", Fail, nullptr);
   p_avs_add_function(env, "ToyCInvoke", "s[arg]s", Invoke, nullptr);
-  p_avs_add_function(env, "ToyCInvert", "c[fail_at]i", Invert, nullptr);
+  p_avs_add_function(env, "ToyCInvert", "c[fail_at]i[env_fail_at]i", Invert, nullptr);
   p_avs_add_function(env, "ToyCLiveFilters", "", LiveFilters, nullptr);
   p_avs_add_function(env, "ToyCVersion", "i", Version, nullptr);
   return "ToyC - a test C plug-in";
