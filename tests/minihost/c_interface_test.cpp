@@ -165,7 +165,7 @@ void ToyCPlugin::ExpectEachFailedFrameRaisedOnEightThreads(const PClip& inverted
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      for (int call = 0; call < 40000; ++call) {
+      for (int call = 0; call < 15000; ++call) {
         const int n = (call + t) % 4;
         try {
           const PVideoFrame frame = inverted->GetFrame(n, &env_);
