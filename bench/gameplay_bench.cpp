@@ -13,8 +13,8 @@
 #include <fstream>
 #include <random>
 
+#include "encoding/ffmpeg_command.h"
 #include "encoding/video_settings.h"
-#include "ffmpeg_command.h"
 #include "movie_writer.h"
 #include "png_encoder.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "encoding/builtin_encoder.h"
+#include "encoding/ffmpeg_command.h"
 #include "encoding/timeline.h"
-#include "ffmpeg_command.h"
 #include "frame_writers.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "ffmpeg_command.h"
+#include "encoding/ffmpeg_command.h"
 #include "frame_layout.h"
 
 namespace glyphreel::cli {

@@ -1,8 +1,8 @@
 // The command's smaller pieces: ffmpeg's input options, the error tail, the progress line.
 #include <gtest/gtest.h>
 
+#include "encoding/ffmpeg_command.h"
 #include "error_tail.h"
-#include "ffmpeg_command.h"
 #include "refusal_hints.h"
 #include "terminal/progress_bar.h"
 #include "terminal/replace_prompt.h"

@@ -1,4 +1,4 @@
-#include "ffmpeg_command.h"
+#include "encoding/ffmpeg_command.h"
 
 #include <algorithm>
 #include <cmath>
