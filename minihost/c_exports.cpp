@@ -171,7 +171,7 @@ AVS_VideoFrame* AVSC_CC avs_get_frame(AVS_Clip* clip, int n) {
   if (clip == nullptr || !clip->clip) return nullptr;
   try {
     clip->error = nullptr;
-    return minihost::HandOutFrame(clip->clip->GetFrame(n, clip->host));
+    return minihost::HandOutFrame([clip, n] { return clip->clip->GetFrame(n, clip->host); });
   } catch (...) {
     clip->error = minihost::CurrentError(clip->host);
   }
@@ -197,12 +197,12 @@ AVS_VideoFrame* AVSC_CC avs_new_video_frame_a(AVS_ScriptEnvironment* env, const 
   return Guarded(env, static_cast<AVS_VideoFrame*>(nullptr), [&](ScriptEnvironment* host) {
     if (vi == nullptr) host->ThrowError("avs_new_video_frame_a: no clip properties");
     return minihost::HandOutFrame(
-        host->NewVideoFrame(*reinterpret_cast<const VideoInfo*>(vi), align));
+        [&] { return host->NewVideoFrame(*reinterpret_cast<const VideoInfo*>(vi), align); });
   });
 }
 
 void AVSC_CC avs_release_video_frame(AVS_VideoFrame* frame) {
-  if (frame != nullptr) HostFrame(frame)->Release();
+  minihost::ReleaseFrame(HostFrame(frame));
 }
 
 int AVSC_CC avs_get_pitch_p(const AVS_VideoFrame* frame, int plane) {

@@ -66,7 +66,7 @@ PVideoFrame CFilterClip::GetFrame(int n, IScriptEnvironment* env) {
   }
   // The plug-in's reference becomes the handle's.
   PVideoFrame handle(HostFrame(frame));
-  HostFrame(frame)->Release();
+  ReleaseFrame(HostFrame(frame));
   return handle;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "minihost/c_interface.h"
@@ -138,6 +139,27 @@ TEST_F(ToyCPlugin, ClipArgumentsKeepTheirCountOverRepeatedCalls) {
   for (int call = 0; call < 3; ++call) {
     env_.Call("ToyCInvert", {source});
     EXPECT_EQ(source->RefCount(), 1) << "call " << call;
+  }
+}
+
+TEST_F(ToyCPlugin, FramesOfAFilterThatIsNotNiceAreMadeOneThreadAtATime) {
+  for (const bool nice : {false, true}) {
+    SCOPED_TRACE(nice ? "NICE" : "SERIALIZED");
+    const PClip filter = env_.Call("ToyCInvert", {Source(), {"nice", nice}}).AsClip();
+    env_.Call("ToyCMostAtOnce", {});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 8; ++i) EXPECT_TRUE(filter->GetFrame(i % 4, &env_));
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const int most = env_.Call("ToyCMostAtOnce", {}).AsInt();
+    // A NICE filter may be asked by several threads at once, which is not a promise they are.
+    if (!nice) {
+      EXPECT_EQ(most, 1);
+    }
+    EXPECT_GE(most, 1);
   }
 }
 

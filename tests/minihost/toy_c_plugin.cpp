@@ -5,15 +5,22 @@
 //   ToyCSum(i, [b]i)              a + b
 //   ToyCFail(s)                   an error value with the text "ToyC: <s> (100%)"
 //   ToyCInvoke(s name, [arg]s)    what avs_invoke of `name` gives: a clip's width, or the error
-//   ToyCInvert(c, [fail_at]i)     a filter of its child: every byte inverted; frame fail_at fails
+//   ToyCInvert(c, [fail_at]i, [nice]b)
+//                                 a filter of its child: every byte inverted; frame fail_at
+//                                 fails; NICE unless nice=false, when it answers SERIALIZED
+//   ToyCMostAtOnce()              the most frames its filters were making at once, since the
+//                                 last time this was asked
 //   ToyCLiveFilters()             how many of its filters are alive
 //   ToyCVersion(i)                what avs_check_version answers for i, and the error text
 // Built a second time with TOY_C_INIT2, when it also exports the 64-bit capable C entry, whose
 // ToyFace answers "c2".
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "host/avisynth.h"
 #include "host/avisynth_c.h"
@@ -27,6 +34,8 @@ AVSC_HOST_FUNCTIONS(TOY_POINTER)
 #undef TOY_POINTER
 
 int live_filters = 0;
+std::atomic<int> in_flight{0};
+std::atomic<int> most_at_once{0};
 
 AVS_Value Int(int i) {
   AVS_Value v{};
@@ -84,7 +93,20 @@ struct InvertData {
   int fail_at;
 };
 
+// Counts the frames being made at once while it lives.
+struct InFlight {
+  InFlight() {
+    const int now = ++in_flight;
+    int most = most_at_once;
+    while (now > most && !most_at_once.compare_exchange_weak(most, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~InFlight() { --in_flight; }
+};
+
 AVS_VideoFrame* AVSC_CC InvertFrame(AVS_FilterInfo* fi, int n) {
+  const InFlight counted;
   const int fail_at = static_cast<InvertData*>(fi->user_data)->fail_at;
   if (n == fail_at) {
     fi->error = "ToyC: frame failed on purpose";
@@ -113,6 +135,9 @@ int AVSC_CC NoAudio(AVS_FilterInfo*, void*, int64_t, int64_t) { return 0; }
 int AVSC_CC Hints(AVS_FilterInfo*, int hint, int) {
   return hint == AVS_CACHE_GET_MTMODE ? AVS_MT_NICE_FILTER : 0;
 }
+int AVSC_CC SerialHints(AVS_FilterInfo*, int hint, int) {
+  return hint == AVS_CACHE_GET_MTMODE ? AVS_MT_SERIALIZED : 0;
+}
 void AVSC_CC FreeInvert(AVS_FilterInfo* fi) {
   delete static_cast<InvertData*>(fi->user_data);
   --live_filters;
@@ -127,7 +152,8 @@ AVS_Value AVSC_CC Invert(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
   fi->get_frame = InvertFrame;
   fi->get_parity = NoParity;
   fi->get_audio = NoAudio;
-  fi->set_cache_hints = Hints;
+  const AVS_Value& nice = Arg(args, 2);
+  fi->set_cache_hints = nice.type == AVS_VALUE_BOOL && !nice.d.boolean ? SerialHints : Hints;
   fi->free_filter = FreeInvert;
   AVS_Value result{};
   p_avs_set_to_clip(&result, clip);
@@ -137,6 +163,10 @@ AVS_Value AVSC_CC Invert(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
 
 AVS_Value AVSC_CC LiveFilters(AVS_ScriptEnvironment*, AVS_Value, void*) {
   return Int(live_filters);
+}
+
+AVS_Value AVSC_CC MostAtOnce(AVS_ScriptEnvironment*, AVS_Value, void*) {
+  return Int(most_at_once.exchange(0));
 }
 
 AVS_Value AVSC_CC Version(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
@@ -162,7 +192,8 @@ TOY_EXPORT const char* AVSC_CC avisynth_c_plugin_init(AVS_ScriptEnvironment* env
   p_avs_add_function(env, "ToyCSum", "i[b]i", Sum, nullptr);
   p_avs_add_function(env, "ToyCFail", "s", Fail, nullptr);
   p_avs_add_function(env, "ToyCInvoke", "s[arg]s", Invoke, nullptr);
-  p_avs_add_function(env, "ToyCInvert", "c[fail_at]i", Invert, nullptr);
+  p_avs_add_function(env, "ToyCInvert", "c[fail_at]i[nice]b", Invert, nullptr);
+  p_avs_add_function(env, "ToyCMostAtOnce", "", MostAtOnce, nullptr);
   p_avs_add_function(env, "ToyCLiveFilters", "", LiveFilters, nullptr);
   p_avs_add_function(env, "ToyCVersion", "i", Version, nullptr);
   return "ToyC - a test C plug-in";
