@@ -172,7 +172,7 @@ AVS_VideoFrame* AVSC_CC avs_get_frame(AVS_Clip* clip, int n) {
   // The error is never cleared: threads of a thread-safe filter share its child's handle, and
   // one's success must not wipe the error another is about to read after its null frame.
   try {
-    return minihost::HandOutFrame(clip->clip->GetFrame(n, clip->host));
+    return minihost::HandOutFrame([clip, n] { return clip->clip->GetFrame(n, clip->host); });
   } catch (...) {
     clip->error = minihost::CurrentError(clip->host);
   }
@@ -198,12 +198,12 @@ AVS_VideoFrame* AVSC_CC avs_new_video_frame_a(AVS_ScriptEnvironment* env, const 
   return Guarded(env, static_cast<AVS_VideoFrame*>(nullptr), [&](ScriptEnvironment* host) {
     if (vi == nullptr) host->ThrowError("avs_new_video_frame_a: no clip properties");
     return minihost::HandOutFrame(
-        host->NewVideoFrame(*reinterpret_cast<const VideoInfo*>(vi), align));
+        [&] { return host->NewVideoFrame(*reinterpret_cast<const VideoInfo*>(vi), align); });
   });
 }
 
 void AVSC_CC avs_release_video_frame(AVS_VideoFrame* frame) {
-  if (frame != nullptr) HostFrame(frame)->Release();
+  minihost::ReleaseFrame(HostFrame(frame));
 }
 
 int AVSC_CC avs_get_pitch_p(const AVS_VideoFrame* frame, int plane) {

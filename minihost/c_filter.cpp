@@ -90,7 +90,7 @@ PVideoFrame CFilterClip::GetFrame(int n, IScriptEnvironment* env) {
   if (frame == nullptr) return PVideoFrame();  // no error either: the caller gets a null frame
   // The plug-in's reference becomes the handle's.
   PVideoFrame handle(HostFrame(frame));
-  HostFrame(frame)->Release();
+  ReleaseFrame(HostFrame(frame));
   return handle;
 }
 

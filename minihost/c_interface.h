@@ -12,6 +12,7 @@
 // A clip value ('c') holds one reference to the host clip, as the host's own values do.
 #include <atomic>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "host/avisynth.h"
@@ -44,8 +45,17 @@ inline VideoFrame* HostFrame(const AVS_VideoFrame* frame) {
 inline AVS_VideoFrame* CFrame(VideoFrame* frame) {
   return reinterpret_cast<AVS_VideoFrame*>(frame);
 }
-// A handle the plug-in owns: one reference more on `frame`, or null for an empty one.
-AVS_VideoFrame* HandOutFrame(const PVideoFrame& frame);
+// Gives one reference back. The 2.5 release, baked into plug-ins, reads the frame's count before
+// it decrements it, which races when threads share a frame; here the host decides, so the
+// frame's count is decremented first and the buffer loses its count with the frame's last one.
+void ReleaseFrame(VideoFrame* frame);
+// The frame `make` returns as a handle the plug-in owns (null for none): the handle is made where
+// it is never destroyed, so its reference passes to the plug-in without the 2.5 release.
+template <typename Make>
+AVS_VideoFrame* HandOutFrame(Make make) {
+  alignas(PVideoFrame) unsigned char storage[sizeof(PVideoFrame)];
+  return CFrame((new (storage) PVideoFrame(make()))->get());
+}
 
 // A host value as a C value that holds its own reference to a clip; release it with
 // ReleaseCValue. Raises AvisynthError for an array, which a C value cannot own.

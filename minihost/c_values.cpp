@@ -81,10 +81,12 @@ AVSValue GLYPHREEL_CDECL CallCFunction(AVSValue args, void* user_data, IScriptEn
 
 }  // namespace
 
-AVS_VideoFrame* HandOutFrame(const PVideoFrame& frame) {
-  if (!frame) return nullptr;
-  frame->AddRef();
-  return CFrame(frame.get());
+void ReleaseFrame(VideoFrame* frame) {
+  if (frame == nullptr) return;
+  VideoFrameBuffer* buffer = frame->vfb;  // read while the reference still holds the frame
+  if (glyphreel_host_detail::InterlockedSub1(&frame->refcount) == 0) {
+    glyphreel_host_detail::InterlockedSub1(&buffer->refcount);
+  }
 }
 
 AVS_Value ToCValue(const AVSValue& value, IScriptEnvironment* env) {

@@ -24,7 +24,7 @@ class VsCreationHost : public CreationHost {
   HostClipPtr ScriptClip(VSNode* node);
 
  private:
-  VSCore* core_;
+  [[maybe_unused]] VSCore* core_;
   const VSAPI* vsapi_;
 };
 

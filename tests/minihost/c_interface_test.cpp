@@ -190,4 +190,26 @@ TEST_F(ToyCPlugin, ClipArgumentsKeepTheirCountOverRepeatedCalls) {
   }
 }
 
+TEST_F(ToyCPlugin, FramesOfAFilterThatIsNotNiceAreMadeOneThreadAtATime) {
+  for (const bool nice : {false, true}) {
+    SCOPED_TRACE(nice ? "NICE" : "SERIALIZED");
+    const PClip filter =
+        env_.Call("ToyCInvert", {Source(), {"nice", nice}, {"slow", true}}).AsClip();
+    env_.Call("ToyCMostAtOnce", {});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 8; ++i) EXPECT_TRUE(filter->GetFrame(i % 4, &env_));
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const int most = env_.Call("ToyCMostAtOnce", {}).AsInt();
+    // A NICE filter may be asked by several threads at once, which is not a promise they are.
+    if (!nice) {
+      EXPECT_EQ(most, 1);
+    }
+    EXPECT_GE(most, 1);
+  }
+}
+
 }  // namespace

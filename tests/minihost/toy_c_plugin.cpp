@@ -5,17 +5,25 @@
 //   ToyCSum(i, [b]i)              a + b
 //   ToyCFail(s)                   an error value with the text "ToyC: <s> (100%)"
 //   ToyCInvoke(s name, [arg]s)    what avs_invoke of `name` gives: a clip's width, or the error
-//   ToyCInvert(c, [fail_at]i, [env_fail_at]i)
-//                                 a filter of its child: every byte inverted; frame fail_at fails,
-//                                 frame env_fail_at with what a failed avs_* call left in its env
+//   ToyCInvert(c, [fail_at]i, [nice]b, [env_fail_at]i, [slow]b)
+//                                 a filter of its child: every byte inverted; frame fail_at
+//                                 fails, frame env_fail_at with what a failed avs_* call left in
+//                                 its env; NICE unless nice=false, when it answers SERIALIZED;
+//                                 with slow=true each frame takes a millisecond, so that frames
+//                                 asked for at once overlap wherever the host lets them
+//   ToyCMostAtOnce()              the most frames its filters were making at once, since the
+//                                 last time this was asked
 //   ToyCLiveFilters()             how many of its filters are alive
 //   ToyCVersion(i)                what avs_check_version answers for i, and the error text
 // Built a second time with TOY_C_INIT2, when it also exports the 64-bit capable C entry, whose
 // ToyFace answers "c2".
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "host/avisynth.h"
 #include "host/avisynth_c.h"
@@ -29,6 +37,8 @@ AVSC_HOST_FUNCTIONS(TOY_POINTER)
 #undef TOY_POINTER
 
 int live_filters = 0;
+std::atomic<int> in_flight{0};
+std::atomic<int> most_at_once{0};
 
 AVS_Value Int(int i) {
   AVS_Value v{};
@@ -91,10 +101,24 @@ void SetError(AVS_FilterInfo* fi, const char* text) {
 struct InvertData {
   int fail_at;
   int env_fail_at;
+  bool slow;
+};
+
+// Counts the frames being made at once while it lives; a slow one lasts a millisecond at least.
+struct InFlight {
+  explicit InFlight(bool slow) {
+    const int now = ++in_flight;
+    int most = most_at_once;
+    while (now > most && !most_at_once.compare_exchange_weak(most, now)) {
+    }
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~InFlight() { --in_flight; }
 };
 
 AVS_VideoFrame* AVSC_CC InvertFrame(AVS_FilterInfo* fi, int n) {
   const InvertData& data = *static_cast<InvertData*>(fi->user_data);
+  const InFlight counted(data.slow);
   if (n == data.env_fail_at) {
     AVS_VideoInfo unknown_format = fi->vi;
     unknown_format.pixel_type = 0;
@@ -130,6 +154,9 @@ int AVSC_CC NoAudio(AVS_FilterInfo*, void*, int64_t, int64_t) { return 0; }
 int AVSC_CC Hints(AVS_FilterInfo*, int hint, int) {
   return hint == AVS_CACHE_GET_MTMODE ? AVS_MT_NICE_FILTER : 0;
 }
+int AVSC_CC SerialHints(AVS_FilterInfo*, int hint, int) {
+  return hint == AVS_CACHE_GET_MTMODE ? AVS_MT_SERIALIZED : 0;
+}
 void AVSC_CC FreeInvert(AVS_FilterInfo* fi) {
   delete static_cast<InvertData*>(fi->user_data);
   --live_filters;
@@ -140,13 +167,16 @@ AVS_Value AVSC_CC Invert(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
   AVS_Clip* clip = p_avs_new_c_filter(env, &fi, Arg(args, 0), 1);
   ++live_filters;
   const AVS_Value& fail_at = Arg(args, 1);
-  const AVS_Value& env_fail_at = Arg(args, 2);
+  const AVS_Value& env_fail_at = Arg(args, 3);
+  const AVS_Value& slow = Arg(args, 4);
   fi->user_data = new InvertData{fail_at.type == AVS_VALUE_INT ? fail_at.d.integer : -1,
-                                 env_fail_at.type == AVS_VALUE_INT ? env_fail_at.d.integer : -1};
+                                 env_fail_at.type == AVS_VALUE_INT ? env_fail_at.d.integer : -1,
+                                 slow.type == AVS_VALUE_BOOL && slow.d.boolean};
   fi->get_frame = InvertFrame;
   fi->get_parity = NoParity;
   fi->get_audio = NoAudio;
-  fi->set_cache_hints = Hints;
+  const AVS_Value& nice = Arg(args, 2);
+  fi->set_cache_hints = nice.type == AVS_VALUE_BOOL && !nice.d.boolean ? SerialHints : Hints;
   fi->free_filter = FreeInvert;
   AVS_Value result{};
   p_avs_set_to_clip(&result, clip);
@@ -156,6 +186,10 @@ AVS_Value AVSC_CC Invert(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
 
 AVS_Value AVSC_CC LiveFilters(AVS_ScriptEnvironment*, AVS_Value, void*) {
   return Int(live_filters);
+}
+
+AVS_Value AVSC_CC MostAtOnce(AVS_ScriptEnvironment*, AVS_Value, void*) {
+  return Int(most_at_once.exchange(0));
 }
 
 AVS_Value AVSC_CC Version(AVS_ScriptEnvironment* env, AVS_Value args, void*) {
@@ -181,7 +215,8 @@ TOY_EXPORT const char* AVSC_CC avisynth_c_plugin_init(AVS_ScriptEnvironment* env
   p_avs_add_function(env, "ToyCSum", "i[b]i", Sum, nullptr);
   p_avs_add_function(env, "ToyCFail", "s", Fail, nullptr);
   p_avs_add_function(env, "ToyCInvoke", "s[arg]s", Invoke, nullptr);
-  p_avs_add_function(env, "ToyCInvert", "c[fail_at]i[env_fail_at]i", Invert, nullptr);
+  p_avs_add_function(env, "ToyCInvert", "c[fail_at]i[nice]b[env_fail_at]i[slow]b", Invert, nullptr);
+  p_avs_add_function(env, "ToyCMostAtOnce", "", MostAtOnce, nullptr);
   p_avs_add_function(env, "ToyCLiveFilters", "", LiveFilters, nullptr);
   p_avs_add_function(env, "ToyCVersion", "i", Version, nullptr);
   return "ToyC - a test C plug-in";
