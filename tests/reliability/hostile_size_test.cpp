@@ -221,9 +221,11 @@ std::vector<HostileCase> ClaimCases() {
 // Inflation and frame completion beyond any cap.
 std::vector<HostileCase> BombCases() {
   return {
-      {"one chunk inflating to 4 GiB",
+      // Four times the cap is as far beyond it as any more: every MiB of it is inflated, twice
+      // a case, only to be measured.
+      {"one chunk inflating to 1 GiB",
        [] {
-         return mw::Join({mw::CmvHeader(10000, 80, 25, 1), mw::Chunk(ZeroBomb(4096))});
+         return mw::Join({mw::CmvHeader(10000, 80, 25, 1), mw::Chunk(ZeroBomb(1024))});
        },
        "Glyphreel: out of memory"},
       // Twice the address space in frames, yet a clip holds them compressed and inflates a few
