@@ -11,6 +11,7 @@
 #include "plugin/c_creation_host.h"
 #include "plugin/c_host_functions.h"
 #include "plugin/creation.h"
+#include "plugin/kept_messages.h"
 #include "refusal.h"
 
 #if defined(_WIN32)
@@ -24,11 +25,13 @@ namespace glyphreel {
 
 namespace {
 
-// What the filter's callbacks read: the clip, and the one message a frame can fail with, made
-// once because the host keeps only the pointer.
+// What the filter's callbacks read: the clip, the one message a frame can fail with before it is
+// drawn, made once because the host keeps only the pointer, and the messages of frames that
+// failed while they were drawn, kept for the same reason.
 struct CFilterState {
   std::unique_ptr<const MovieClip> movie;
   std::string unfit_picture_message;
+  mutable KeptMessages failures;
 };
 
 constexpr char kUnexpectedFrameFailure[] = "Glyphreel: unexpected failure while drawing a frame";
@@ -37,15 +40,14 @@ constexpr char kUnkeptMessage[] = "Glyphreel: the host could not keep the error 
 const CHostFunctions& Host() { return FindCHostFunctions(); }
 
 // The message of the failure being handled, kept where the host can read it after get_frame
-// returns: the host reads it at once, on the same thread, before that thread draws again.
-const char* FrameFailureMessage() noexcept {
-  thread_local std::string kept;
+// returns. The host's threads share the filter's one error field, so a thread may read the text
+// another thread put there: every text stays for as long as the filter lives.
+const char* FrameFailureMessage(const CFilterState& state) noexcept {
   try {
     try {
       throw;
     } catch (const Refusal& refusal) {
-      kept = refusal.what();
-      return kept.c_str();
+      return state.failures.Keep(refusal.what());
     }
   } catch (...) {
     return kUnexpectedFrameFailure;
@@ -63,8 +65,8 @@ const CFilterState& StateOf(const AVS_FilterInfo* fi) {
 
 AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
   AVS_VideoFrame* frame = nullptr;
+  const CFilterState& state = StateOf(fi);
   try {
-    const CFilterState& state = StateOf(fi);
     frame = Host().avs_new_video_frame_a(fi->env, &fi->vi, 16);
     uint8_t* pixels = frame ? Host().avs_get_write_ptr_p(frame, AVS_DEFAULT_PLANE) : nullptr;
     const int row_size = frame ? Host().avs_get_row_size_p(frame, AVS_DEFAULT_PLANE) : 0;
@@ -78,7 +80,7 @@ AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
     return frame;
   } catch (...) {
     if (frame) Host().avs_release_video_frame(frame);
-    SetFilterError(fi, FrameFailureMessage());
+    SetFilterError(fi, FrameFailureMessage(state));
     return nullptr;
   }
 }
