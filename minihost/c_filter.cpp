@@ -84,6 +84,7 @@ PVideoFrame CFilterClip::GetFrame(int n, IScriptEnvironment* env) {
     if (info_.child == nullptr) env->ThrowError("a C filter without get_frame and child");
     return info_.child->clip->GetFrame(n, env);
   }
+  const std::shared_lock<std::shared_mutex> beside_other_frames(audio_apart_);
   std::unique_lock<std::mutex> one_at_a_time = BeginCallback();
   AVS_VideoFrame* frame = info_.get_frame(&info_, n);
   EndCallback(frame == nullptr, env);
@@ -104,6 +105,7 @@ void CFilterClip::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvir
     if (info_.child != nullptr) info_.child->clip->GetAudio(buf, start, count, env);
     return;
   }
+  const std::unique_lock<std::shared_mutex> alone(audio_apart_);
   std::unique_lock<std::mutex> one_at_a_time = BeginCallback();
   info_.get_audio(&info_, buf, start, count);
   EndCallback(true, env);

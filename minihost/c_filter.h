@@ -4,6 +4,7 @@
 // callback failures are the host's errors.
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "minihost/c_interface.h"
 
@@ -49,6 +50,9 @@ class CFilterClip final : public IClip {
   // it; the count and the reads are guarded by `error_guard_`.
   std::mutex error_guard_;
   int callbacks_running_ = 0;
+  // A NICE filter's frames are made side by side, but its audio alone: the error an audio
+  // callback leaves is then its own, not that of a frame failing beside it.
+  std::shared_mutex audio_apart_;
 };
 
 }  // namespace minihost

@@ -182,6 +182,38 @@ void ToyCPlugin::ExpectEachFailedFrameRaisedOnEightThreads(const PClip& inverted
   EXPECT_EQ(wrong_answers.load(), 0);
 }
 
+// Audio that does not fail never raises the error of a frame failing beside it on another thread.
+TEST_F(ToyCPlugin, AThreadSafeFiltersAudioIsNotFailedByItsFramesOnOtherThreads) {
+  const PClip inverted = env_.Call("ToyCInvert", {Source(), {"fail_at", 2}}).AsClip();
+  std::atomic<bool> frames_done{false};
+  std::atomic<int> audio_failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int call = 0; call < 15000; ++call) {
+        try {
+          inverted->GetFrame((call + t) % 4, &env_);
+        } catch (const AvisynthError&) {
+        }
+      }
+    });
+  }
+  std::thread audio([&] {
+    uint8_t samples[16];
+    while (!frames_done) {
+      try {
+        inverted->GetAudio(samples, 0, 4, &env_);
+      } catch (const AvisynthError&) {
+        ++audio_failures;
+      }
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  frames_done = true;
+  audio.join();
+  EXPECT_EQ(audio_failures.load(), 0);
+}
+
 TEST_F(ToyCPlugin, ClipArgumentsKeepTheirCountOverRepeatedCalls) {
   const PClip source = Source();
   for (int call = 0; call < 3; ++call) {
