@@ -6,42 +6,42 @@ namespace glyphreel::creationtest {
 
 class CountingHost::Clip : public HostClip {
  public:
-  Clip(CountingHost& host, const SheetSpec& spec) : host_(host), spec_(spec) {
-    pixels_.resize(static_cast<size_t>(spec.width) * spec.height * 4, 0);
-    for (size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = spec.alpha;
+  Clip(CountingHost& host, const SheetShape& shape) : host_(host), shape_(shape) {
+    pixels_.resize(static_cast<size_t>(shape.width) * shape.height * 4, 0);
+    for (size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = shape.alpha;
     ++host_.clips_held_;
   }
   ~Clip() override { --host_.clips_held_; }
-  const SheetSpec& spec() const { return spec_; }
+  const SheetShape& shape() const { return shape_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }
 
  private:
   CountingHost& host_;
-  SheetSpec spec_;
+  SheetShape shape_;
   std::vector<uint8_t> pixels_;
 };
 
 namespace {
 
-const SheetSpec& SpecOf(const HostClip& clip) {
-  return static_cast<const CountingHost::Clip&>(clip).spec();
+const SheetShape& ShapeOf(const HostClip& clip) {
+  return static_cast<const CountingHost::Clip&>(clip).shape();
 }
 
 }  // namespace
 
-HostClipPtr CountingHost::MakeClip(const SheetSpec& spec) {
-  return std::make_unique<Clip>(*this, spec);
+HostClipPtr CountingHost::MakeClip(const SheetShape& shape) {
+  return std::make_unique<Clip>(*this, shape);
 }
 
 HostClipFacts CountingHost::FactsOf(const HostClip& clip) {
-  const SheetSpec& spec = SpecOf(clip);
-  return {spec.width, spec.height, spec.pixel_type};
+  const SheetShape& shape = ShapeOf(clip);
+  return {shape.width, shape.height, shape.pixel_type};
 }
 
 TilesetPixels CountingHost::FrameZeroOf(const HostClip& clip) {
   const auto& held = static_cast<const Clip&>(clip);
   calls_.push_back("frame 0");
-  if (!held.spec().gives_frame) return TilesetPixels::Owned({nullptr, 0, 0, 0}, nullptr);
+  if (!held.shape().gives_frame) return TilesetPixels::Owned({nullptr, 0, 0, 0}, nullptr);
   // The pixels are copied, as a host's frame outlives the clip it came from.
   auto frame = std::make_shared<std::vector<uint8_t>>(held.pixels());
   ++frames_held_;
@@ -49,11 +49,11 @@ TilesetPixels CountingHost::FrameZeroOf(const HostClip& clip) {
     --frames_held_;
     frame.reset();
   });
-  const int row_size = held.spec().width * 4;
-  return TilesetPixels::Owned({frame->data(), row_size, row_size, held.spec().height}, counted);
+  const int row_size = held.shape().width * 4;
+  return TilesetPixels::Owned({frame->data(), row_size, row_size, held.shape().height}, counted);
 }
 
-HostClipPtr CountingHost::Apply(Step step, const char* filter, SheetSpec made) {
+HostClipPtr CountingHost::Apply(Step step, const char* filter, SheetShape made) {
   calls_.push_back(filter);
   switch (step) {
     case Step::kPass:
@@ -77,13 +77,13 @@ HostClipPtr CountingHost::LoadImageAsRgb32(const std::string& path) {
 }
 
 HostClipPtr CountingHost::ConvertToRgb32(const HostClip& clip) {
-  SheetSpec made = SpecOf(clip);
+  SheetShape made = ShapeOf(clip);
   made.pixel_type = kPixelTypeRgb32;
   return Apply(convert, "ConvertToRGB32", made);
 }
 
 HostClipPtr CountingHost::KeyOutColour(const HostClip& clip, int) {
-  SheetSpec made = SpecOf(clip);
+  SheetShape made = ShapeOf(clip);
   made.alpha = 0;
   return Apply(key, "ColorKeyMask", made);
 }

@@ -12,7 +12,7 @@ namespace glyphreel::creationtest {
 // What a filter step of the host does.
 enum class Step { kPass, kFail, kMissing, kNoClip, kRgb24 };
 
-struct SheetSpec {
+struct SheetShape {
   int width = 32;
   int height = 32;
   int pixel_type = kPixelTypeRgb32;
@@ -29,13 +29,13 @@ class CountingHost : public CreationHost {
   HostClipPtr KeyOutColour(const HostClip& clip, int colour) override;
 
   // A clip as the script would pass it.
-  HostClipPtr MakeClip(const SheetSpec& spec);
+  HostClipPtr MakeClip(const SheetShape& shape);
 
   int clips_held() const { return clips_held_; }
   int frames_held() const { return frames_held_; }
   const std::vector<std::string>& calls() const { return calls_; }
 
-  SheetSpec image;  // what the image loader makes
+  SheetShape image;  // what the image loader makes
   Step load = Step::kPass;
   Step convert = Step::kPass;
   Step key = Step::kPass;
@@ -43,7 +43,7 @@ class CountingHost : public CreationHost {
   class Clip;
 
  private:
-  HostClipPtr Apply(Step step, const char* filter, SheetSpec made);
+  HostClipPtr Apply(Step step, const char* filter, SheetShape made);
 
   int clips_held_ = 0;
   int frames_held_ = 0;

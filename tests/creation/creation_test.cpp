@@ -47,7 +47,7 @@ class CreationTest : public ::testing::Test {
 
   // The movie m.cmv in the game folder, the tileset as `tileset` says.
   CreationArguments Arguments(CountingHost& host, const std::string& movie = "m.cmv",
-                              const SheetSpec* clip = nullptr) {
+                              const SheetShape* clip = nullptr) {
     CreationArguments args;
     args.movie_path = Path(movie);
     args.game_folder = Path("game");
@@ -62,7 +62,7 @@ class CreationTest : public ::testing::Test {
   cliptest::ScratchFolder folder_;
 };
 
-SheetSpec Sheet(int width, int height, int pixel_type, uint8_t alpha, bool gives_frame = true) {
+SheetShape Sheet(int width, int height, int pixel_type, uint8_t alpha, bool gives_frame = true) {
   return {width, height, pixel_type, alpha, gives_frame};
 }
 
@@ -74,11 +74,11 @@ struct RefusalCase {
 };
 
 TEST_F(CreationTest, EveryRefusalGivesBackWhatItTook) {
-  const SheetSpec own_alpha = Sheet(32, 32, kPixelTypeRgb32, 128);
-  const SheetSpec opaque = Sheet(32, 32, kPixelTypeRgb32, 255);
-  const SheetSpec rgb24 = Sheet(32, 32, 0x50000001, 255);
-  const auto with_clip = [](SheetSpec spec, std::string movie = "m.cmv") {
-    return [=](CreationTest& t, CountingHost& host) { return t.Arguments(host, movie, &spec); };
+  const SheetShape own_alpha = Sheet(32, 32, kPixelTypeRgb32, 128);
+  const SheetShape opaque = Sheet(32, 32, kPixelTypeRgb32, 255);
+  const SheetShape rgb24 = Sheet(32, 32, 0x50000001, 255);
+  const auto with_clip = [](SheetShape shape, std::string movie = "m.cmv") {
+    return [=](CreationTest& t, CountingHost& host) { return t.Arguments(host, movie, &shape); };
   };
   // No tileset argument; the game folder and the palette file as given.
   const auto with_path = [](std::string movie = "m.cmv", std::string game = "game",
@@ -162,7 +162,7 @@ TEST_F(CreationTest, AMadeClipKeepsFrameZeroAloneUntilItGoes) {
     SCOPED_TRACE(c.what);
     CountingHost host;
     host.image.alpha = c.alpha;
-    const SheetSpec sheet = Sheet(32, 48, kPixelTypeRgb32, c.alpha);
+    const SheetShape sheet = Sheet(32, 48, kPixelTypeRgb32, c.alpha);
     auto clip = CreateMovieClip(Arguments(host, "m.cmv", c.clip_given ? &sheet : nullptr), host);
     EXPECT_EQ(host.calls(), c.calls);
     EXPECT_EQ(host.clips_held(), 0) << "the clip kept a tileset clip";

@@ -18,7 +18,7 @@
 namespace {
 
 using minihost::ScriptEnvironment;
-using minihost_test::PngSpec;
+using minihost_test::PngPicture;
 using Rgba = std::array<uint8_t, 4>;
 
 constexpr int kWidth = 5;  // odd, so 24-bit BMP rows need padding
@@ -79,7 +79,7 @@ std::vector<ImageCase> Cases() {
     return c;
   };
   auto gray_opaque = [](int x, int y) { return Rgba{Gray(x, y), Gray(x, y), Gray(x, y), 255}; };
-  auto png = [](PngSpec image) {
+  auto png = [](PngPicture image) {
     return [image](const std::string& path) { minihost_test::WritePng(path, image); };
   };
   auto stb_png = [](int comp, std::function<std::vector<uint8_t>(int, int)> pixel) {
@@ -89,17 +89,17 @@ std::vector<ImageCase> Cases() {
     };
   };
 
-  PngSpec palette2{kWidth, kHeight, 2, 3, {}, {kPalette, kPalette + 9}, {}};
+  PngPicture palette2{kWidth, kHeight, 2, 3, {}, {kPalette, kPalette + 9}, {}};
   for (int y = 0; y < kHeight; ++y) {
     uint8_t bytes[2] = {0, 0};
     for (int x = 0; x < kWidth; ++x) bytes[x / 4] |= Index2(x, y) << (6 - 2 * (x % 4));
     for (uint8_t b : bytes) palette2.rows.push_back(b);
   }
-  PngSpec palette_trns{kWidth, kHeight, 8, 3, {}, {kPalette, kPalette + 12}, {0, 128}};
+  PngPicture palette_trns{kWidth, kHeight, 8, 3, {}, {kPalette, kPalette + 12}, {0, 128}};
   palette_trns.rows = Samples(
       [](int x, int y) { return std::vector<uint8_t>{static_cast<uint8_t>(Index8(x, y))}; });
-  PngSpec rgba16{kWidth, kHeight, 16, 6, Wide(Samples(rgba)), {}, {}};
-  PngSpec gray16{kWidth, kHeight, 16, 0, Wide(Samples(gray)), {}, {}};
+  PngPicture rgba16{kWidth, kHeight, 16, 6, Wide(Samples(rgba)), {}, {}};
+  PngPicture gray16{kWidth, kHeight, 16, 0, Wide(Samples(gray)), {}, {}};
 
   return {
       {"gray", stb_png(1, gray), gray_opaque},

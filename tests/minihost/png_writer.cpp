@@ -22,7 +22,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 }  // namespace
 
-void WritePng(const std::string& path, const PngSpec& image) {
+void WritePng(const std::string& path, const PngPicture& image) {
   static const int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
   const size_t row_bytes =
       (static_cast<size_t>(image.width) * kChannels[image.color_type] * image.bit_depth + 7) / 8;

@@ -7,7 +7,7 @@
 
 namespace minihost_test {
 
-struct PngSpec {
+struct PngPicture {
   int width = 0;
   int height = 0;
   int bit_depth = 8;
@@ -17,6 +17,6 @@ struct PngSpec {
   std::vector<uint8_t> trns;     // alpha per palette entry, may be shorter than the palette
 };
 
-void WritePng(const std::string& path, const PngSpec& image);
+void WritePng(const std::string& path, const PngPicture& image);
 
 }  // namespace minihost_test
