@@ -65,9 +65,12 @@ const std::vector<uint32_t> kPalette = {0x000000, 0x000080, 0x008000, 0x008080, 
                                         0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
                                         0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
-// Remembers each benchmark's time per iteration for the ratio lines.
+// Remembers each benchmark's time per iteration for the ratio lines. The table is printed
+// without colours: a colour's closing escape would otherwise stand at the start of the first
+// ratio line, where a reader looking for "ratio " at a line's start misses it.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
