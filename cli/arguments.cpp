@@ -144,14 +144,23 @@ CellRect ParseCellRect(const std::string& text) {
 Rate ParseRate(const std::string& text) {
   const std::string what = "--fps";
   const size_t slash = text.find('/');
-  Rate rate;
-  rate.numerator = static_cast<unsigned>(ParseNumber(what, text.substr(0, slash), 1, 1000000));
-  if (slash != std::string::npos) {
-    rate.denominator = static_cast<unsigned>(ParseNumber(what, text.substr(slash + 1), 1, 1000000));
+  // Each part is bounded as well, so that the tick arithmetic stays small; a part out of bounds
+  // is told in the terms of the rate, as the help gives it.
+  constexpr int64_t kMaxPart = 1000000;
+  const int64_t numerator = ParseNumber(what, text.substr(0, slash), 0, kMaxFrame);
+  const int64_t denominator =
+      slash == std::string::npos ? 1 : ParseNumber(what, text.substr(slash + 1), 0, kMaxFrame);
+  if (numerator == 0 || denominator == 0 || numerator > kMaxPart || denominator > kMaxPart) {
+    throw UsageError("--fps " + text + ": give a rate above 0 and at most " +
+                     std::to_string(kMaxFps) + " fps, as N or N/D up to " +
+                     std::to_string(kMaxPart) + " each (e.g. 30 or 30000/1001)");
   }
-  if (rate.numerator > uint64_t{kMaxFps} * rate.denominator) {
+  if (numerator > kMaxFps * denominator) {
     throw UsageError("--fps " + text + " is faster than " + std::to_string(kMaxFps) + " fps");
   }
+  Rate rate;
+  rate.numerator = static_cast<unsigned>(numerator);
+  rate.denominator = static_cast<unsigned>(denominator);
   return rate;
 }
 

@@ -76,17 +76,31 @@ class RemoveUnlessKept {
   bool kept_ = false;
 };
 
+// Why this video wanted the ffmpeg program that is not there, and what needs none.
+std::string FfmpegNotFound(const std::string& program, bool gif) {
+  const std::string missing = "'" + program + "' was not found: ";
+  const std::string install = std::string(": install one (") + platform::FfmpegInstallHint() +
+                              ") or give --ffmpeg PROGRAM; ";
+  const std::string others = "PNG frames (-o frames/%05d.png) and raw frames (-o -) need none";
+  if (!HasBuiltInEncoder()) {
+    return missing + "this build encodes videos with an ffmpeg program" + install + others;
+  }
+  if (gif) {
+    return missing + "this GIF is made by an ffmpeg program" + install + "MP4, MKV and WebM, " +
+           others;
+  }
+  return missing + "--ffmpeg names the ffmpeg program to encode with; without --ffmpeg, MP4, " +
+         "MKV and WebM are encoded inside the command";
+}
+
 // Feeds the frames of one run to one ffmpeg, and reports ffmpeg's own failure with its words.
 void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const char* label,
-                      const std::vector<std::string>& command) {
+                      const std::vector<std::string>& command, bool gif) {
   std::unique_ptr<platform::ChildProcess> ffmpeg;
   try {
     ffmpeg = platform::ChildProcess::Start(command);
   } catch (const platform::ProgramNotFound&) {
-    throw CommandError("'" + command[0] + "' was not found: video output needs ffmpeg (" +
-                       platform::FfmpegInstallHint() +
-                       ") or --ffmpeg PROGRAM; PNG frames (-o frames/%05d.png) and raw frames "
-                       "(-o -) need no ffmpeg");
+    throw CommandError(FfmpegNotFound(command[0], gif));
   } catch (const std::runtime_error& error) {
     throw CommandError(error.what());
   }
@@ -189,10 +203,10 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
     RenderPlan once = plan;
     once.ticks.clear();
     EncodeWithFfmpeg(once, draw, "colours",
-                     GifPaletteCommand(ffmpeg, settings, format, palette.path()));
+                     GifPaletteCommand(ffmpeg, settings, format, palette.path()), true);
     EncodeWithFfmpeg(
         plan, draw, "gif",
-        GifEncodeCommand(ffmpeg, settings, format, palette.path(), partial.path(), repeats));
+        GifEncodeCommand(ffmpeg, settings, format, palette.path(), partial.path(), repeats), true);
   } else {
     // Over --max-size, the video is encoded again at the bit rate that fits, and again a little
     // lower should that encoder overshoot.
@@ -206,7 +220,7 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
         EncodeBuiltIn(plan, draw, attempt, partial.path());
       } else {
         EncodeWithFfmpeg(plan, draw, "encode",
-                         EncodeCommand(ffmpeg, attempt, format, partial.path(), repeats));
+                         EncodeCommand(ffmpeg, attempt, format, partial.path(), repeats), false);
       }
       if (max_bytes == 0) break;
       std::error_code error;

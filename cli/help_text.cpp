@@ -98,9 +98,9 @@ Running:
 
 Examples:
   glyphreel render fort.cmv --dfdir ~/df -o fort.mp4
-  glyphreel render fort.ccmv --tileset font.png --colors colors.txt --from 60 --to 75 -o fort.gif
-  glyphreel render fort.cmv --dfdir ~/df -o - | ffmpeg $(glyphreel render fort.cmv --dfdir ~/df
-      --print-ffmpeg-args) -c:v libx264rgb fort.mkv
+  glyphreel render fort.ccmv --tileset font.png --colors colors.txt --from 1 --to 4.5 -o fort.gif
+  glyphreel render fort.cmv --dfdir ~/df -o - |
+      ffmpeg $(glyphreel render fort.cmv --dfdir ~/df --print-ffmpeg-args) -c:v libx264rgb fort.mkv
 )";
 
 const char kUnwrapHelp[] =
@@ -126,7 +126,8 @@ whole frame that IN still holds: intact chunks are copied as they are, and the w
 damaged or cut-off chunk become a chunk of their own; what is left is a partial frame and
 whatever the file lost. It prints how many frames it kept and each thing it dropped. A CCMV keeps
 the whole frames that are there, and its header is made to count them. An intact movie is copied
-unchanged. A zlib-wrapped movie is unwrapped first (glyphreel unwrap).
+unchanged. A zlib-wrapped movie is refused: "glyphreel unwrap" gives the plain movie inside,
+which repair then takes.
 
   -y, --yes           replace OUT if it exists (a terminal user is asked; elsewhere it is kept)
   -q, --quiet         print nothing when it worked

@@ -157,7 +157,7 @@ ClipProperties PropertiesOf(const VideoInfo& vi) {
 }
 
 void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
-            const OutputTarget* target) {
+            const OutputTarget* target, OutputFolders& folders) {
   const std::string plugin = options.plugin ? *options.plugin : FindPlugin();
   minihost::LoadPlugin(env, plugin);
   // The clip's code lives in the plug-in: the clip goes before the environment closes it.
@@ -217,10 +217,14 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
     std::vector<std::string> names;
     for (int64_t frame : plan.frames) names.push_back(pattern.FileName(frame));
     ConfirmReplacing(names, options.replace);
+    for (const std::string& name : names) folders.MakeFor(name);
     if (!names.empty()) CheckWritable(names.front());
     WritePngSequence(plan, draw, pattern);
+    folders.Keep();
     progress.Finish();
-    if (!options.quiet && !names.empty()) {
+    if (!options.quiet && names.empty()) {
+      Say(RenderSummary("no PNG files", 0, 0.0, 0));
+    } else if (!options.quiet) {
       uint64_t bytes = 0;
       for (const std::string& name : names) bytes += FileBytes(name);
       const std::string what = names.size() == 1
@@ -228,7 +232,8 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
                                    : std::to_string(names.size()) + " PNG files, '" +
                                          names.front() + "' to '" + names.back() + "'";
       Say(RenderSummary(what, bytes, Seconds(plan, static_cast<int64_t>(names.size())),
-                        static_cast<int64_t>(names.size())));
+                        static_cast<int64_t>(names.size())) +
+          folders.Note());
     }
   } else {
     const VideoSettings settings = ChooseVideoSettings(
@@ -238,12 +243,14 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
         options.ffmpeg_given || !HasBuiltInEncoder() || target->container == VideoContainer::kGif;
     WriteVideo(plan, draw, settings, target->path, program ? options.ffmpeg : std::string(),
                options.max_size);
+    folders.Keep();
     progress.Finish();
     if (!options.quiet) {
       const int64_t frames =
           plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size()) : plan.end_tick;
       Say(RenderSummary("'" + target->path + "'", FileBytes(target->path), Seconds(plan, frames),
-                        frames));
+                        frames) +
+          folders.Note());
     }
   }
 }
@@ -287,14 +294,17 @@ void RunRender(const RenderOptions& options) {
   if (target && target->kind == OutputKind::kRawStdout && platform::IsTerminal(stdout)) {
     throw UsageError("-o - writes raw frames, not for a terminal: pipe them into a program");
   }
+  // A missing folder of the output is made, and taken away again should the render fail.
+  OutputFolders folders;
   if (target && target->kind == OutputKind::kVideo && !options.print_ffmpeg_args) {
     ConfirmReplacing(target->path, options.replace);
+    folders.MakeFor(target->path);
     // What ffmpeg writes first; the video takes its name at the end.
     CheckWritable(target->path + ".partial");
   }
   minihost::ScriptEnvironment env;
   try {
-    Render(env, options, target ? &*target : nullptr);
+    Render(env, options, target ? &*target : nullptr, folders);
   } catch (const AvisynthError& error) {
     // The host's text lives in the environment, which is about to go.
     throw HostError(error.msg);

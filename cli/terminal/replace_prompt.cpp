@@ -10,11 +10,12 @@ namespace glyphreel::cli {
 
 namespace {
 
-// `what` exists: a description such as "'out.mp4'", for the question and the refusal.
-void ConfirmExisting(const std::string& what, bool replace) {
+// `what` exists: a description such as "'out.mp4' exists", for the question and the refusal,
+// which calls it `it` (or "them" for several files).
+void ConfirmExisting(const std::string& what, bool replace, const char* it = "it") {
   if (replace) return;
   if (!platform::IsTerminal(stdin) || !platform::IsTerminal(stderr)) {
-    throw CommandError(what + ": give -y to replace it");
+    throw CommandError(what + ": give -y to replace " + it);
   }
   if (!AskToReplace(what, stdin, stderr)) throw CommandError(what + ": not replaced");
 }
@@ -61,7 +62,7 @@ void ConfirmReplacing(const std::vector<std::string>& paths, bool replace) {
   if (existing.size() == 1) return ConfirmExisting("'" + existing[0] + "' exists", replace);
   ConfirmExisting("'" + existing[0] + "' and " + std::to_string(existing.size() - 1) +
                       " more of the frame files exist",
-                  replace);
+                  replace, "them");
 }
 
 }  // namespace glyphreel::cli

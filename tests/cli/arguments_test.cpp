@@ -192,6 +192,16 @@ TEST(VideoArguments, RatesSecondsAndSizes) {
       EXPECT_EQ(int64_t{rate.numerator} * 1000 / rate.denominator, c.value);
     }
   }
+  // A rate out of bounds, whichever part is out, is told as the help gives the range.
+  for (const char* text : {"0", "0/5", "30/0", "1001", "2000000", "1/2000000"}) {
+    SCOPED_TRACE(text);
+    try {
+      ParseRate(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find("1000 fps"), std::string::npos) << error.what();
+    }
+  }
   const ValueCase kSeconds[] = {{"12", 12000},  {"12.5", 12500}, {".25", 250}, {"0", 0},
                                 {"1.2345", -1}, {"-1", -1},      {"", -1},     {"1:30", -1}};
   for (const ValueCase& c : kSeconds) {

@@ -287,6 +287,7 @@ struct ErrorCase {
 };
 
 TEST_F(Command, ReportsErrorsAndLeavesNoOutput) {
+  std::ofstream(folder_.Path("a-file")) << "not a folder";
   const std::vector<ErrorCase> kCases = {
       {"bad pattern", {"-o", Out("%s.png")}, 2, "may hold only one %d-style number"},
       {"no number", {"-o", Out("frame.png")}, 2, "needs a frame number"},
@@ -296,7 +297,7 @@ TEST_F(Command, ReportsErrorsAndLeavesNoOutput) {
        {"-o", "-", "--crop", "4,0,3,1"},
        2,
        "reaches outside the movie's 6x4 cells"},
-      {"folder missing", {"-o", Out("missing/%d.png")}, 1, "cannot write '"},
+      {"folder is a file", {"-o", folder_.Path("a-file/%d.png")}, 1, "cannot write '"},
       {"plug-in missing",
        {"-o", "-", "--plugin", folder_.Path("none.so")},
        1,

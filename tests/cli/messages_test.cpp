@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_fixture.h"
+#include "encoding/builtin_encoder.h"
 #include "terminal/summary.h"
 
 namespace glyphreel::cli {
@@ -68,19 +69,21 @@ TEST_F(Messages, TheGameFolderRefusalSaysWhatWasLookedFor) {
 // it does not exist.
 TEST_F(Messages, AnOutputThatCannotBeWrittenIsRefusedBeforeDrawing) {
   fs::create_directories(Out("folder.mp4"));
+  // A file where a folder would have to be.
+  std::ofstream(Out("notes.txt")) << "not a folder";
   const struct {
     const char* what;
     std::string output;
     std::string message;
   } kCases[] = {
-      {"a video in a missing folder", folder_.Path("missing/x.mp4"),
-       "glyphreel: cannot write '" + folder_.Path("missing/x.mp4.partial") +
-           "': No such file or directory\n"},
+      {"a video below a file", Out("notes.txt/x.mp4"),
+       "glyphreel: cannot write '" + Out("notes.txt/x.mp4.partial") + "': Not a directory\n"},
       {"a video named like a folder", Out("folder.mp4"),
        "glyphreel: '" + Out("folder.mp4") + "' is a folder: give the name of a file to write\n"},
-      {"PNG frames in a missing folder", folder_.Path("missing/%03d.png"),
-       "glyphreel: cannot write '" + folder_.Path("missing/000.png") +
-           "': No such file or directory\n"},
+      {"a folder that cannot be made for a video", Out("notes.txt/missing/x.mp4"),
+       "glyphreel: cannot make the folder '" + Out("notes.txt/missing") + "': Not a directory\n"},
+      {"a folder that cannot be made for PNG frames", Out("notes.txt/missing/%03d.png"),
+       "glyphreel: cannot make the folder '" + Out("notes.txt/missing") + "': Not a directory\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -88,8 +91,68 @@ TEST_F(Messages, AnOutputThatCannotBeWrittenIsRefusedBeforeDrawing) {
         Render({"-o", c.output, "--ffmpeg", folder_.Path("no-such-ffmpeg")});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, c.message);
-    EXPECT_FALSE(Exists(folder_.Path("missing")));
   }
+}
+
+// The missing levels of an output's folder are made and named in the summary; a render that
+// fails takes away what it made, and only that.
+TEST_F(Messages, AMissingOutputFolderIsMadeAndNamed) {
+  const struct {
+    const char* what;
+    std::string output;
+    std::string first_file;
+    std::string note;
+  } kCases[] = {
+      {"PNG frames", Out("frames/%03d.png"), Out("frames/000.png"),
+       "; made folder '" + Out("frames") + "'\n"},
+      {"PNG frames two levels down", Out("new/frames/%03d.png"), Out("new/frames/000.png"),
+       "; made folder '" + Out("new/frames") + "'\n"},
+      {"a video", Out("videos/a.mkv"), Out("videos/a.mkv"),
+       "; made folder '" + Out("videos") + "'\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.output.back() == 'v' && !HasBuiltInEncoder() && !OnPath("ffmpeg")) continue;
+    const CommandResult result = Render({"-o", c.output});
+    EXPECT_SUCCESS(result);
+    EXPECT_TRUE(Exists(c.first_file));
+    const size_t at = result.err.rfind("; made");
+    ASSERT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.substr(at), c.note);
+  }
+
+  // An existing folder is not named, and a failed render leaves the folders as they were.
+  fs::create_directories(Out("kept"));
+  const CommandResult plain = Render({"-o", Out("kept/%03d.png")});
+  EXPECT_SUCCESS(plain);
+  EXPECT_EQ(plain.err.find("made"), std::string::npos) << plain.err;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } kFailures[] = {
+      {"no ffmpeg for the GIF",
+       {"render", movie_, "--tileset", tileset_, "--colors", colors_, "-o", Out("kept/a/b/x.gif"),
+        "--ffmpeg", Out("no-such-ffmpeg")}},
+      {"a movie the plug-in refuses",
+       {"render", folder_.Path("no-such.cmv"), "--tileset", tileset_, "--colors", colors_, "-o",
+        Out("kept/c/d/x.mp4")}},
+  };
+  for (const auto& c : kFailures) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunGlyphreel(c.args).exit_code, 1);
+    EXPECT_EQ(FilesIn(Out("kept")), size_t{kFrames});
+  }
+}
+
+// A movie without frames writes no PNG file, and says so as every render says what it wrote.
+TEST_F(Messages, AMovieWithoutFramesSaysItWroteNoFiles) {
+  const std::string empty = folder_.Path("empty.cmv");
+  mw::WriteFile(empty, mw::WriteCmv(kColumns, kRows, {}, mw::CmvOptions()));
+  const CommandResult result = RunGlyphreel(
+      {"render", empty, "--tileset", tileset_, "--colors", colors_, "-o", Out("none/%03d.png")});
+  EXPECT_SUCCESS(result);
+  EXPECT_EQ(result.err, "wrote no PNG files: 0 bytes, 0.00 s, 0 frames\n");
+  EXPECT_FALSE(Exists(Out("none")));
 }
 
 TEST_F(Messages, AnExistingOutputIsReplacedOnlyWithYes) {
@@ -109,7 +172,7 @@ TEST_F(Messages, AnExistingOutputIsReplacedOnlyWithYes) {
   // Asked again, it names how many there are.
   const CommandResult all = Render({"-o", Out("f%03d.png")});
   EXPECT_EQ(all.err, "glyphreel: '" + first + "' and " + std::to_string(kFrames - 1) +
-                         " more of the frame files exist: give -y to replace it\n");
+                         " more of the frame files exist: give -y to replace them\n");
 }
 
 // At a terminal the user is asked, once; the answer decides. `script` gives the command a

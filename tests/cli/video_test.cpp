@@ -5,6 +5,7 @@
 #include <set>
 
 #include "command_fixture.h"
+#include "encoding/builtin_encoder.h"
 #include "png_encoder.h"
 
 namespace glyphreel::cli {
@@ -125,6 +126,11 @@ TEST_F(Video, MissingFfmpegIsACleanError) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("glyphreel: 'ffmpeg' was not found"), std::string::npos) << result.err;
   EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
+  if (!HasBuiltInEncoder()) return;
+  // The message blames the GIF, not video as such: an MP4 needs no program here.
+  EXPECT_NE(result.err.find("this GIF is made by an ffmpeg program"), std::string::npos)
+      << result.err;
+  EXPECT_SUCCESS(Render({"-q", "-o", Out("x.mp4")}, setup));
 }
 
 // ffmpeg's own words and exit status are shown, and nothing of the failed video stays.
@@ -140,10 +146,10 @@ TEST_F(Video, FfmpegFailuresShowTheirTail) {
   EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
   EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
   // The built-in encoder gives the system's reason.
-  const CommandResult builtin = Render({"-o", folder_.Path("missing/x.mp4")});
+  std::ofstream(folder_.Path("a-file")) << "not a folder";
+  const CommandResult builtin = Render({"-o", folder_.Path("a-file/x.mp4")});
   EXPECT_EQ(builtin.exit_code, 1);
-  EXPECT_NE(builtin.err.find("missing/x.mp4.partial': No such file or directory"),
-            std::string::npos)
+  EXPECT_NE(builtin.err.find("a-file/x.mp4.partial': Not a directory"), std::string::npos)
       << builtin.err;
 }
 
