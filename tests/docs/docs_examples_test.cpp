@@ -195,27 +195,40 @@ fs::path MakeScratch(const std::string& name) {
 
 bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
-// Runs every block of `source` (a document's name, for the messages).
+// Why `example` cannot run here, or "".
+std::string CannotRun(const Example& example) {
+  for (const Stand& stand : kStands) {
+    if (stand.game && !HaveGame() && Mentions(example.command, stand.name)) {
+      return "no game folder at " + kGame;
+    }
+  }
+  const bool ffmpeg = Mentions(example.command, "ffmpeg ") || Mentions(example.command, ".gif");
+  if (ffmpeg && !HaveFfmpeg()) return "no ffmpeg on PATH";
+  return "";
+}
+
+// Runs every block of `source` (a document's name, for the messages). The commands of a
+// transcript build on each other: one that cannot run leaves out its whole block.
 void RunBlocks(const std::string& source, const std::vector<ExampleBlock>& blocks) {
   ASSERT_FALSE(blocks.empty()) << source << " shows no example: has its form changed?";
   std::vector<std::string> skipped;
   for (const ExampleBlock& block : blocks) {
     const std::string where = source + ":" + std::to_string(block.line);
     SCOPED_TRACE(where);
-    std::string why;
+    std::vector<const Example*> runnable;
     for (const Example& example : block.examples) {
-      for (const Stand& stand : kStands) {
-        if (stand.game && !HaveGame() && Mentions(example.command, stand.name)) {
-          why = "no game folder at " + kGame;
-        }
+      const std::string why = CannotRun(example);
+      if (why.empty()) {
+        runnable.push_back(&example);
+        continue;
       }
-      const bool ffmpeg = Mentions(example.command, "ffmpeg ") || Mentions(example.command, ".gif");
-      if (ffmpeg && !HaveFfmpeg()) why = "no ffmpeg on PATH";
+      skipped.push_back(source + ":" + std::to_string(example.line) + " (" + why + ")");
+      if (example.transcript) {
+        runnable.clear();
+        break;
+      }
     }
-    if (!why.empty()) {
-      skipped.push_back(where + " (" + why + ")");
-      continue;
-    }
+    if (runnable.empty()) continue;
     std::string name = where;
     for (char& c : name) {
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
@@ -223,7 +236,8 @@ void RunBlocks(const std::string& source, const std::vector<ExampleBlock>& block
     const fs::path folder = MakeScratch(name);
     const auto paths = PrintedPaths((folder / "home").string());
     bool held = true;
-    for (const Example& example : block.examples) {
+    for (const Example* runs : runnable) {
+      const Example& example = *runs;
       SCOPED_TRACE("line " + std::to_string(example.line) + ": " + example.command);
       const Ran ran = RunInShell(folder, example.command);
       if (!example.transcript) {
