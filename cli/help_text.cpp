@@ -54,7 +54,8 @@ Which frames, and how:
 
 Output:
   -o frames/%05d.png  one PNG per frame, numbered with the frame's number (%d, %5d or %05d;
-                      %% for a percent sign)
+                      %% for a percent sign). A missing folder of a PNG pattern or a video
+                      is made, and the summary names it
   -o -                raw BGRA frames on standard output, rows top first
   -o NAME.mp4         H.264 4:2:0, which browsers, phones and televisions play. 4:2:0 keeps
                       one colour for each 2x2 block of pixels, so the picture is enlarged twice

@@ -1,4 +1,5 @@
-// The documents' example commands run as written, and print what the documents show under them.
+// The documents' example commands (README.md, examples/README.md, docs/glyphreel-command.md and
+// the command's help) run as written, and print what the documents show under them.
 // Each block runs in a scratch folder of its own, holding the files the examples name: the table
 // below says which real file stands for which name. Examples that need the game folder are
 // skipped, saying so, where it is absent. How to mark an example that cannot run here:
@@ -274,6 +275,10 @@ void RunBlocks(const std::string& source, const std::vector<ExampleBlock>& block
 
 TEST(DocumentExamples, TheReadmesRunAsWritten) {
   RunBlocks("README.md", MarkdownExamples(ReadFile(kSource + "/README.md")));
+}
+
+TEST(DocumentExamples, TheExamplesReadmesRunAsWritten) {
+  RunBlocks("examples/README.md", MarkdownExamples(ReadFile(kSource + "/examples/README.md")));
 }
 
 TEST(DocumentExamples, TheCommandDocumentsRunAsWritten) {
