@@ -336,14 +336,15 @@ TEST_F(Command, ABrokenPipeIsAnErrorNotACrash) {
       << result.err;
 }
 
-// A render stopped by a signal removes the frames it wrote and says so by its exit status.
+// A render stopped by a signal removes the frames it wrote, and the folder it made for them,
+// and says so by its exit status.
 TEST_F(Command, AnInterruptedRenderRemovesItsFiles) {
   mw::WriteFile(movie_, mw::WriteCmv(kColumns, kRows, TestFrames(kColumns, kRows, 3000)));
   RunningCommand running({"render", movie_, "--tileset", tileset_, "--colors", colors_, "--scale",
-                          "16", "--threads", "1", "-o", Out("%05d.png")},
+                          "16", "--threads", "1", "-o", Out("made/%05d.png")},
                          folder_.Path("log.txt"));
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!Exists(Out("00010.png")) && std::chrono::steady_clock::now() < give_up) {
+  while (!Exists(Out("made/00010.png")) && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   running.Signal(SIGTERM);
