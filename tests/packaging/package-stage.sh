@@ -138,8 +138,13 @@ else
 fi
 
 cp -a "$archives/." "$root/var/cache/apt/archives/" 2>/dev/null || true
-in_root apt-get update -qq >/dev/null
-in_root apt-get satisfy -y -qq --no-install-recommends "$depends" >/dev/null
+# apt's chatter goes to a log, shown when it fails.
+apt_in_root() {
+  in_root apt-get -y -qq --no-install-recommends "$@" >"$top/$build/apt.log" 2>&1 ||
+    fail "apt-get $* failed in the fresh root: $(tail -n 5 "$top/$build/apt.log")"
+}
+apt_in_root update
+apt_in_root satisfy "$depends"
 # Every file of the root but the package system's own records, logs and caches.
 snapshot() {
   in_root find / -xdev \( -path /proc -o -path /dev -o -path /sys -o -path /run -o -path /tmp \
@@ -147,7 +152,7 @@ snapshot() {
     -o -path /etc/ld.so.cache \) -prune -o -printf '%p %y %m %s\n' | sort
 }
 snapshot >"$work/../before.txt"
-in_root apt-get install -y -qq --no-install-recommends "/tmp/check/$(basename "$deb")" >/dev/null
+apt_in_root install "/tmp/check/$(basename "$deb")"
 cp -n "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
 
 step "In the fresh root"
@@ -171,7 +176,7 @@ echo "$probe"
   fail "the script's Glyphreel() did not come from the AviSynth+ autoload folder"
 
 step "Removing the package"
-in_root apt-get remove -y -qq glyphreel >/dev/null
+apt_in_root remove glyphreel
 snapshot >"$work/../after.txt"
 diff "$work/../before.txt" "$work/../after.txt" ||
   fail "the root's files differ after apt remove (above: < before, > after)"
