@@ -101,7 +101,16 @@ cleanup() {
   mounted=()
 }
 trap cleanup EXIT
-rm -rf "$root"
+# A run stopped before its cleanup may have left mounts there: never delete through them (/dev is
+# the machine's own).
+remove_root() {
+  if [ -d "$root" ]; then
+    awk -v r="$root/" 'index($2 "/", r) == 1 {print $2}' /proc/mounts | sort -r |
+      while read -r m; do umount -l "$m" || true; done
+    rm -rf --one-file-system "$root"
+  fi
+}
+remove_root
 cp -a "$base" "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # The command finds its plug-in through /proc/self/exe; apt wants /dev/null and a terminal.
@@ -183,5 +192,5 @@ diff "$work/../before.txt" "$work/../after.txt" ||
 echo "apt remove: every file as it was before the install"
 cleanup
 trap - EXIT
-rm -rf "$root"
+remove_root
 step "Package stage done"
