@@ -66,6 +66,15 @@ if(NOT plugin STREQUAL "${PREFIX}/${LIBDIR}/avisynth/glyphreel.so")
   message(FATAL_ERROR "the installed command does not find the installed plug-in: ${out}")
 endif()
 
+# The documents, each one an installed document refers to, and the manual page.
+foreach(installed share/doc/Glyphreel/Glyphreel.txt share/doc/Glyphreel/VapourSynth.txt
+        share/doc/Glyphreel/glyphreel-command.md share/doc/Glyphreel/CHANGELOG.md
+        share/man/man1/glyphreel.1)
+  if(NOT EXISTS "${PREFIX}/${installed}")
+    message(FATAL_ERROR "the install has no ${installed}")
+  endif()
+endforeach()
+
 set(share "${PREFIX}/share/glyphreel")
 execute_process(COMMAND "${command}" render "${MOVIE}" --tileset "${share}/fixed-8x13-cp437.png"
                         --colors "${share}/glyphreel-colors.txt" --frames 0 --framemd5
