@@ -66,7 +66,7 @@ if wanted windows && [ -f .ci/windows.sh ]; then
 fi
 
 stage "All stages passed"
-if [ -f build/package/skipped.txt ]; then cat build/package/skipped.txt; fi
+if wanted package && [ -f build/package/skipped.txt ]; then cat build/package/skipped.txt; fi
 # The main suite's count, as one plain closing line.
 summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null | tail -n 1)
 if [ -n "$summary" ]; then

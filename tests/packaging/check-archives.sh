@@ -19,6 +19,7 @@ for pair in windows:README.txt windows-gcc-hosts:README-gcc-hosts.txt; do
   held=$(cd "$work/$kind" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   # The README's list: the indented first words of its "What is in this ..." section, as Windows
   # paths inside the package folder.
+  # shellcheck disable=SC1003
   listed=$(tr -d '\r' <"$work/$kind/$folder/$readme" |
     awk '/^What is in this/ {inside = 1; next} inside && /^[^ ]/ {inside = 0}
          inside && /^  [^ ]/ {print $1}' | tr '\\' / | sed "s|^|$folder/|" | LC_ALL=C sort)

@@ -3,7 +3,7 @@
 # checks it: its name and fields, its files, its manual page against the command's help, and that
 # the documents it installs are all there that they refer to. Then, as root, installs it into a
 # fresh minimal Debian bookworm root (debootstrap; the pristine root is kept in
-# ${XDG_CACHE_HOME:-~/.cache}/glyphreel/ for the next run, the downloaded packages too) and there:
+# ${XDG_CACHE_HOME:-~/.cache}/glyphreel/ for the next run, apt's lists and packages too) and there:
 # renders a game movie (digests equal to the build's own), runs a script without LoadPlugin in
 # our host (it must find Glyphreel() in the AviSynth+ autoload folder), removes the package and
 # finds every file as it was before. Where a root cannot be made (not root, no chroot or mount
@@ -37,8 +37,9 @@ deb=$top/$build/glyphreel_${version}_${arch}.deb
 
 step "The package's fields and files"
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = glyphreel ] && [ "$(field Version)" = "$version" ] ||
+if [ "$(field Package)" != glyphreel ] || [ "$(field Version)" != "$version" ]; then
   fail "package $(field Package) $(field Version), the command says $version"
+fi
 depends=$(field Depends)
 for lib in libavcodec libavformat libavutil libswscale zlib1g libstdc++6; do
   [[ ", $depends" == *", $lib"* ]] || fail "Depends lacks $lib: $depends"
@@ -146,13 +147,18 @@ else
   dfdir=/tmp/check/game host_dfdir=$work/game
 fi
 
+# The package lists and packages of the last run: apt then only checks they are current.
+lists=$cache/apt-lists
+mkdir -p "$lists"
 cp -a "$archives/." "$root/var/cache/apt/archives/" 2>/dev/null || true
+cp -a "$lists/." "$root/var/lib/apt/lists/" 2>/dev/null || true
 # apt's chatter goes to a log, shown when it fails.
 apt_in_root() {
   in_root apt-get -y -qq --no-install-recommends "$@" >"$top/$build/apt.log" 2>&1 ||
     fail "apt-get $* failed in the fresh root: $(tail -n 5 "$top/$build/apt.log")"
 }
 apt_in_root update
+rm -rf "$lists" && cp -a "$root/var/lib/apt/lists" "$lists"
 apt_in_root satisfy "$depends"
 # Every file of the root but the package system's own records, logs and caches.
 snapshot() {
