@@ -85,4 +85,10 @@ else
 fi
 wineserver -k || true
 
+# The release archives of the package folders, named with the version the builds were made with.
+step "Release archives"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win64/CMakeCache.txt)
+bash cmake/windows/make-archives.sh dist "$version"
+bash tests/packaging/check-archives.sh dist "$version"
+
 step "Windows stage done"

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "arguments.h"
+#include "glyphreel_version.h"
 #include "movie_info.h"
 #include "ordered_pipeline.h"
 #include "platform.h"

@@ -91,8 +91,8 @@ Running:
                       standard error is a terminal) fits its width and counts down over the
                       whole render; a render into files ends with a line saying what it wrote:
                       its size, how long it plays and its frames
-  --plugin PATH       the plug-in to load (default: the installed one, ../lib/glyphreel/
-                      glyphreel.so from this program, else glyphreel.so beside it)
+  --plugin PATH       the plug-in to load (default: the installed one, which
+                      "glyphreel --version" names, else glyphreel.so beside this program)
   --ffmpeg PROGRAM    encode videos with this ffmpeg program instead of the built-in
                       encoder (GIFs, and builds without one such as Windows', always use an
                       ffmpeg program: by default ffmpeg on PATH)

@@ -127,6 +127,39 @@ if(TARGET glyphreel_plugin)
   endif()
 endif()
 
+# The version resource of the plug-in and the command, so that Explorer's Details tab (and any
+# tool reading the resource) names the version of the package they came in.
+function(glyphreel_version_resource target type description)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(GLYPHREEL_RC_TYPE ${type})
+  set(GLYPHREEL_RC_DESCRIPTION "${description}")
+  get_target_property(GLYPHREEL_RC_NAME ${target} OUTPUT_NAME)
+  if(NOT GLYPHREEL_RC_NAME)
+    set(GLYPHREEL_RC_NAME ${target})
+  endif()
+  if(type STREQUAL "VFT_DLL")
+    set(GLYPHREEL_RC_FILE ${GLYPHREEL_RC_NAME}.dll)
+  else()
+    set(GLYPHREEL_RC_FILE ${GLYPHREEL_RC_NAME}.exe)
+  endif()
+  set(rc ${CMAKE_BINARY_DIR}/version-resource/${target}.rc)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "GCC")
+  set(glyphreel_hosts_text "32-bit AviSynth hosts built with GCC")
+elseif(glyphreel_arch STREQUAL "x64")
+  set(glyphreel_hosts_text "AviSynth+ 64-bit and VapourSynth 64-bit")
+else()
+  set(glyphreel_hosts_text "AviSynth+ 32-bit and AviSynth 2.6/2.5 (LoadCPlugin)")
+endif()
+glyphreel_version_resource(glyphreel_plugin VFT_DLL
+    "Glyphreel: Dwarf Fortress movies as clips, for ${glyphreel_hosts_text}")
+glyphreel_version_resource(glyphreel VFT_APP
+    "The glyphreel command: Dwarf Fortress movies into pictures and videos (${glyphreel_arch})")
+
 # The package folders (see cmake/windows/README.txt): the MSVC-host modules in one package with
 # a folder per architecture, which almost every user wants; the GCC-host module in a package of
 # its own, with the runtime DLLs it imports. Each holds our command, a host that loads the DLL

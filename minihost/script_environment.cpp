@@ -22,7 +22,9 @@ std::string Lowered(const char* name) {
 
 }  // namespace
 
-ScriptEnvironment::ScriptEnvironment() { RegisterHostFilters(*this); }
+ScriptEnvironment::ScriptEnvironment() : autoload_folders_(DefaultAutoloadFolders()) {
+  RegisterHostFilters(*this);
+}
 
 ScriptEnvironment::~ScriptEnvironment() {
   std::vector<std::pair<ShutdownFunc, void*>> at_exit;

@@ -111,6 +111,16 @@ class ScriptEnvironment final : public IScriptEnvironment {
   const char* RunPluginEntry(const std::function<const char*()>& entry);
   PluginRegistry& plugins() { return plugins_; }
 
+  // Autoloading, as AviSynth+ on Linux does it: the first call of a function no plug-in has
+  // registered loads every "*.so" of the autoload folders (in name order, a folder after the
+  // other; modules that fail to load are passed over), then looks the function up again. The
+  // folders by default: the system one (<libdir>/avisynth of our install), ~/.avisynth and
+  // ~/.local/lib/avisynth, in that order, so that a user's own copy, registered last, is chosen
+  // before the system's. A file found twice (a link) is loaded once. None on Windows.
+  static std::vector<std::string> DefaultAutoloadFolders();
+  // For tests: other folders (before the first autoload).
+  void SetAutoloadFolders(std::vector<std::string> folders);
+
  private:
   struct Registration;
   using RegistrationPtr = std::shared_ptr<const Registration>;
@@ -118,6 +128,8 @@ class ScriptEnvironment final : public IScriptEnvironment {
   void Register(const char* name, const char* params, ApplyFunc apply, void* user_data,
                 bool plugin25, std::shared_ptr<const void> owner);
   std::vector<RegistrationPtr> FindRegistrations(const char* name);
+  // Runs the autoload once; false when it had run already, so looking again is useless.
+  bool Autoload();
   AVSValue Apply(const Registration& chosen, const Binding& binding);
   AVSValue ApplyAs25(const Registration& chosen, const Binding& binding);
   PVideoFrame NewFrameLike(const VideoFrame& frame);
@@ -132,6 +144,11 @@ class ScriptEnvironment final : public IScriptEnvironment {
   std::thread::id entry_thread_;  // the thread running a plug-in's entry point, if any
   int entry_tag_ = 0;             // which entry point it is running
   int entries_run_ = 0;
+
+  // Recursive: a plug-in's entry point may call a function that is not there while we autoload.
+  std::recursive_mutex autoload_mutex_;
+  std::vector<std::string> autoload_folders_;
+  bool autoloaded_ = false;
 
   std::atomic<int> extra_pitch_{0};
   std::atomic<int> frame_fill_{-1};

@@ -69,6 +69,7 @@ AVSValue ScriptEnvironment::Invoke(const char* name, const AVSValue args,
                                    const char* const* arg_names) {
   if (name == nullptr) throw NotFound();
   std::vector<RegistrationPtr> candidates = FindRegistrations(name);
+  if (candidates.empty() && Autoload()) candidates = FindRegistrations(name);
   if (candidates.empty()) throw NotFound();
 
   // `args` is the one argument, or an array of them; `arg_names` has one entry per argument.

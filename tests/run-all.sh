@@ -3,7 +3,8 @@
 # build, the benchmarks' headline ratios, the sanitizer builds and bounded fuzzing, and the
 # Windows build compared with the Linux one under Wine. As root on Debian it installs the
 # packages it needs; otherwise it says which to install.
-#   GLYPHREEL_SKIP="windows fuzz bench" skips stages by name (main, bench, reliability, windows).
+#   GLYPHREEL_SKIP="windows fuzz bench" skips stages by name (main, bench, reliability, windows,
+#   package).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -16,6 +17,7 @@ groups="build video"
 wanted bench && groups="$groups bench"
 wanted reliability && groups="$groups fuzz"
 wanted windows && groups="$groups windows"
+wanted package && groups="$groups package"
 bash .ci/install-deps.sh $groups
 
 if wanted main; then
@@ -24,6 +26,11 @@ if wanted main; then
     -DGLYPHREEL_BUILD_BENCH="$(wanted bench && echo ON || echo OFF)" >/dev/null
   cmake --build build/release -j "$jobs"
   ctest --test-dir build/release -j "$jobs" --output-on-failure | tee build/release/ctest-summary.log
+fi
+
+if wanted package && [ -f tests/packaging/package-stage.sh ]; then
+  stage "Debian package, installed into a fresh Debian root"
+  bash tests/packaging/package-stage.sh
 fi
 
 if wanted bench && [ -x build/release/bench/glyphreel_bench ]; then
@@ -59,6 +66,7 @@ if wanted windows && [ -f .ci/windows.sh ]; then
 fi
 
 stage "All stages passed"
+if wanted package && [ -f build/package/skipped.txt ]; then cat build/package/skipped.txt; fi
 # The main suite's count, as one plain closing line.
 summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null | tail -n 1)
 if [ -n "$summary" ]; then

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clip/movie_clip.h"
+#include "glyphreel_version.h"
 #include "host/vapoursynth.h"
 #include "plugin/creation.h"
 #include "plugin/vs_creation_host.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr char kIdentifier[] = "org.glyphreel.source";
 constexpr char kNamespace[] = "glyphreel";
 constexpr char kFullName[] = "Glyphreel: Dwarf Fortress CMV and CCMV movies as clips";
-constexpr int kPluginVersion = (0 << 16) | 1;
+constexpr int kPluginVersion = (GLYPHREEL_VERSION_MAJOR << 16) | GLYPHREEL_VERSION_MINOR;
 // The argument string reads as the call's documentation.
 constexpr char kSourceArguments[] =
     "source:data;dfdir:data:opt;tileset:data:opt;tileset_clip:vnode:opt;colors:data:opt;";

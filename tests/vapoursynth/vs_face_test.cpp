@@ -9,6 +9,7 @@
 
 #include "call_cases.h"
 #include "fixture_tree.h"
+#include "glyphreel_version.h"
 #include "movie_writer.h"
 #include "vs_session.h"
 
@@ -21,11 +22,15 @@ using plugintest::RefusalCase;
 using VsFace = VsSession;
 
 TEST_F(VsFace, TheEntryNamesThePluginAndRegistersSource) {
+  // The plug-in's version is the project's, major and minor, as VapourSynth packs them.
+  const int version = (GLYPHREEL_VERSION_MAJOR << 16) | GLYPHREEL_VERSION_MINOR;
   EXPECT_EQ(core_.DescribePlugin("glyphreel"),
             "org.glyphreel.source glyphreel 'Glyphreel: Dwarf Fortress CMV and CCMV movies as "
-            "clips' v1 api 4.0\n"
-            "Source(source:data;dfdir:data:opt;tileset:data:opt;tileset_clip:vnode:opt;colors:"
-            "data:opt;) -> clip:vnode;");
+            "clips' v" +
+                std::to_string(version) +
+                " api 4.0\n"
+                "Source(source:data;dfdir:data:opt;tileset:data:opt;tileset_clip:vnode:opt;colors:"
+                "data:opt;) -> clip:vnode;");
   // A second load of the same module is refused by its identifier, as the real core does.
   EXPECT_EQ(core_.LoadPlugin(GLYPHREEL_PLUGIN_PATH).rfind("Plugin ", 0), 0u);
 }
