@@ -95,7 +95,7 @@ const Stand kStands[] = {
 // and what the command run from its build prints there instead.
 std::vector<std::pair<std::string, std::string>> PrintedPaths(const std::string& home) {
   return {{"/home/me", home},
-          {"/usr/local/lib/glyphreel/glyphreel.so", GLYPHREEL_PLUGIN_FILE},
+          {"/usr/local/lib/avisynth/glyphreel.so", GLYPHREEL_PLUGIN_FILE},
           // The palette a hint names: beside an installed command, else the bundled one.
           {"/usr/local/share/glyphreel/glyphreel-colors.txt",
            kSource + "/examples/glyphreel-colors.txt"}};
