@@ -147,6 +147,25 @@ void MovieClip::DrawFrame(int n, PictureView out) const {
   }
 }
 
+void MovieClip::DrawFramePlanar(int n, const PlanarView& out) const {
+  const int frame_count = properties_.num_frames;
+  if (frame_count <= 0) {
+    for (int p = 0; p < 3; ++p) {
+      for (int y = 0; y < properties_.height; ++y) {
+        std::memset(out.planes[p] + y * out.strides[p], 0, static_cast<size_t>(properties_.width));
+      }
+    }
+    return;
+  }
+  const int32_t shown = std::clamp(n, 0, frame_count - 1);
+  try {
+    const HeldFrameCells frame = frames_->CellsOf(shown);
+    DrawCellsPlanar(*renderer_, frame.cells, glyph_width_, glyph_height_, out);
+  } catch (const std::bad_alloc&) {
+    throw Refusal(Format("Glyphreel: out of memory while drawing frame %d", shown));
+  }
+}
+
 void MovieClip::FillSilence(void* buffer, int64_t count) const {
   if (buffer == nullptr || count <= 0) return;
   std::memset(buffer, 0,

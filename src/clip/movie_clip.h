@@ -12,6 +12,7 @@
 #include "clip/cell_renderer.h"
 #include "clip/frame_store.h"
 #include "clip/glyph_sheet.h"
+#include "clip/planar_drawing.h"
 #include "clip/tileset_pixels.h"
 
 namespace glyphreel {
@@ -59,6 +60,9 @@ class MovieClip {
   // clamps); a movie without frames shows opaque black. May have to inflate the frame's chunk:
   // raises Refusal when memory runs out for it.
   void DrawFrame(int n, PictureView out) const;
+  // The same picture as three planes, red, green and blue, rows top first, each of width x
+  // height bytes.
+  void DrawFramePlanar(int n, const PlanarView& out) const;
 
   // Silence: `count` samples of every channel, from any start, also past the clip's end.
   void FillSilence(void* buffer, int64_t count) const;
