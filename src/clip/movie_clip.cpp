@@ -160,7 +160,7 @@ void MovieClip::DrawFramePlanar(int n, const PlanarView& out) const {
   const int32_t shown = std::clamp(n, 0, frame_count - 1);
   try {
     const HeldFrameCells frame = frames_->CellsOf(shown);
-    DrawCellsPlanar(*renderer_, frame.cells, glyph_width_, glyph_height_, out);
+    renderer_->DrawPlanar(frame.cells, out);
   } catch (const std::bad_alloc&) {
     throw Refusal(Format("Glyphreel: out of memory while drawing frame %d", shown));
   }

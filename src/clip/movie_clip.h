@@ -12,7 +12,7 @@
 #include "clip/cell_renderer.h"
 #include "clip/frame_store.h"
 #include "clip/glyph_sheet.h"
-#include "clip/planar_drawing.h"
+#include "clip/planar_view.h"
 #include "clip/tileset_pixels.h"
 
 namespace glyphreel {

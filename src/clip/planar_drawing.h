@@ -8,18 +8,12 @@
 
 #include "clip/cell_renderer.h"
 #include "clip/frame_cells.h"
+#include "clip/planar_view.h"
 
 namespace glyphreel {
 
-// Three planes of the picture's width x height, plane 0 red, 1 green, 2 blue; a stride is the
-// distance in bytes from one row's start to the next's.
-struct PlanarView {
-  uint8_t* planes[3];
-  ptrdiff_t strides[3];
-};
-
-// Draws `cells` with `renderer` (glyphs of glyph_width x glyph_height pixels) into `out`. Any
-// number of threads may draw at once.
+// Draws `cells` with `renderer` (glyphs of glyph_width x glyph_height pixels) into `out` by bands:
+// what the renderer does where no planar kernel fits. Any number of threads may draw at once.
 void DrawCellsPlanar(const CellRenderer& renderer, const FrameCells& cells, int glyph_width,
                      int glyph_height, const PlanarView& out);
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <utility>
-#include <vector>
 #include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/vscore/core_objects.h"
 
