@@ -49,7 +49,6 @@ CodecContext OpenGifEncoder(const RenderPlan& plan) {
   context->time_base = TickBase(plan);
   context->framerate = {static_cast<int>(plan.fps_numerator),
                         static_cast<int>(plan.fps_denominator)};
-  context->sample_aspect_ratio = {1, 1};
   const int opened = avcodec_open2(context.get(), codec, nullptr);
   if (opened < 0) throw CommandError("cannot open the GIF encoder: " + LibraryReason(opened));
   return context;
