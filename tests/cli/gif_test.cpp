@@ -2,8 +2,11 @@
 // movie: the same frames, in the same colours, for the same times. Skipped when ffmpeg is not
 // installed.
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "command_fixture.h"
 #include "png_encoder.h"
@@ -153,6 +156,23 @@ TEST_F(Gif, ManyColouredTilesetsTakeTheTwoPasses) {
   EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
   EXPECT_SUCCESS(Render({"-o", Out("many.gif")}));
   EXPECT_EQ(DecodedFrames(Out("many.gif")), kFrames);
+}
+
+// Stopped while its segments are compressed, a one-pass GIF leaves no file behind.
+TEST_F(Gif, AnInterruptedOnePassLeavesNothing) {
+  mw::WriteFile(movie_, mw::WriteCmv(kColumns, kRows, TestFrames(kColumns, kRows, 3000)));
+  RunningCommand running({"render", movie_, "--tileset", tileset_, "--colors", colors_, "--scale",
+                          "16", "--threads", "4", "-o", Out("long.gif")},
+                         folder_.Path("log.txt"));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Exists(Out("long.gif.partial")) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  running.Signal(SIGINT);
+  const CommandResult result = running.Wait();
+  EXPECT_EQ(result.exit_code, 128 + SIGINT) << result.err;
+  EXPECT_NE(result.err.find("glyphreel: interrupted"), std::string::npos) << result.err;
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
 }
 
 }  // namespace
