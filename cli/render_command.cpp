@@ -157,6 +157,8 @@ std::optional<GifPalette> OnePassGifPalette(minihost::ScriptEnvironment& env,
   } catch (const std::exception&) {
     // The two passes then draw the movie itself, and report what fails there.
     return std::nullopt;
+  } catch (const AvisynthError&) {
+    return std::nullopt;
   }
 }
 

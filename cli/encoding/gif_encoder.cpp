@@ -1,20 +1,13 @@
 #include "encoding/gif_encoder.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "encoding/libav_handles.h"
@@ -28,8 +21,7 @@ namespace {
 
 // A segment draws the picture before its first once more, so it should not be much shorter.
 constexpr size_t kMinSegmentPictures = 32;
-// More segments than threads, so that a thread done early takes on another.
-constexpr int kSegmentsPerThread = 4;
+constexpr size_t kSegmentsPerThread = 4;
 
 AVRational TickBase(const RenderPlan& plan) {
   return {static_cast<int>(plan.fps_denominator), static_cast<int>(plan.fps_numerator)};
@@ -54,27 +46,11 @@ CodecContext OpenGifEncoder(const RenderPlan& plan) {
   return context;
 }
 
-struct GifSegment {
-  size_t first = 0;
-  size_t end = 0;
-  std::vector<Packet> packets;
-  bool done = false;  // guarded by the run's mutex
-};
-
-// The segments, their workers and what they share.
-class GifRun {
+// Draws and compresses the planned pictures [first, end) with an encoder of its own.
+class GifSegmentEncoder {
  public:
-  GifRun(const RenderPlan& plan, const DrawFunction& draw, const GifPalette& palette)
+  GifSegmentEncoder(const RenderPlan& plan, const DrawFunction& draw, const GifPalette& palette)
       : plan_(plan), draw_(draw), palette_(palette) {
-    const size_t pictures = plan.frames.size();
-    const size_t by_length = std::max<size_t>(1, pictures / kMinSegmentPictures);
-    const size_t count =
-        std::min(by_length, static_cast<size_t>(std::max(1, plan.threads)) * kSegmentsPerThread);
-    for (size_t i = 0; i < count; ++i) {
-      GifSegment& segment = segments_.emplace_back();
-      segment.first = pictures * i / count;
-      segment.end = pictures * (i + 1) / count;
-    }
     // The palette's entries past its colours are transparent: the encoder's choice for the
     // pixels that did not change.
     std::fill(std::begin(argb_), std::end(argb_), 0);
@@ -83,78 +59,44 @@ class GifRun {
     }
   }
 
-  ~GifRun() {
-    stop_ = true;
-    for (std::thread& worker : workers_) worker.join();
-  }
-
-  void Start() {
-    const size_t count =
-        std::min(segments_.size(), static_cast<size_t>(std::max(1, plan_.threads)));
-    try {
-      for (size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
-    } catch (...) {
-      Fail(std::current_exception());
+  // A segment after the first starts from the picture before it, encoded and thrown away: its
+  // first frame is then only what changed since, as from one encoder, and a repeat across the
+  // cut is found like any other.
+  std::vector<Packet> Encode(size_t first, size_t end) const {
+    std::vector<Packet> packets;
+    CodecContext encoder = OpenGifEncoder(plan_);
+    Frame frame(av_frame_alloc());
+    if (!frame) throw std::bad_alloc();
+    frame->format = AV_PIX_FMT_PAL8;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
+    std::vector<uint8_t> picture(plan_.geometry.OutputBytes());
+    const size_t pixels = static_cast<size_t>(encoder->width) * encoder->height;
+    std::vector<uint8_t> shown(pixels);
+    std::vector<uint8_t> next(pixels);
+    bool showing = false;
+    if (first > 0) {
+      Number(first - 1, picture, shown);
+      Send(encoder.get(), frame.get(), shown, plan_.StartTick(first - 1), nullptr);
+      showing = true;
     }
-  }
-
-  size_t size() const { return segments_.size(); }
-  GifSegment& segment(size_t i) { return segments_[i]; }
-
-  // Waits for segment i, drawing progress and watching for a stop; rethrows the first failure.
-  void WaitFor(size_t i, ProgressPass& progress) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!segments_[i].done && !error_) {
-      changed_.wait_for(lock, std::chrono::milliseconds(100));
-      lock.unlock();
-      progress.Update(done_pictures_.load());
-      if (platform::StopSignal() != 0) Fail(std::make_exception_ptr(Interrupted()));
-      lock.lock();
+    for (size_t i = first; i < end; ++i) {
+      // A long segment stops with the render rather than at its end.
+      if (platform::StopSignal() != 0) throw Interrupted();
+      Number(i, picture, next);
+      // A picture equal to the one shown only makes that one last longer.
+      if (!showing || next != shown) {
+        Send(encoder.get(), frame.get(), next, plan_.StartTick(i), &packets);
+        shown.swap(next);
+        showing = true;
+      }
     }
-    if (error_) {
-      const std::exception_ptr error = error_;
-      lock.unlock();
-      Stop();
-      std::rethrow_exception(error);
-    }
-  }
-
-  void Stop() {
-    stop_ = true;
-    for (std::thread& worker : workers_) worker.join();
-    workers_.clear();
+    Send(encoder.get(), nullptr, shown, 0, &packets);
+    return packets;
   }
 
  private:
-  void Fail(std::exception_ptr error) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!error_) error_ = error;
-    }
-    stop_ = true;
-    changed_.notify_all();
-  }
-
-  // Segments are taken in order, so the writer's next one is the first to be done.
-  void Work() {
-    platform::BlockStopSignalsInThisThread();
-    for (;;) {
-      const size_t i = next_segment_++;
-      if (i >= segments_.size() || stop_) return;
-      try {
-        Encode(segments_[i]);
-      } catch (...) {
-        Fail(std::current_exception());
-        return;
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        segments_[i].done = true;
-      }
-      changed_.notify_all();
-    }
-  }
-
   // Draws picture i and numbers its pixels by the palette.
   void Number(size_t i, std::vector<uint8_t>& picture, std::vector<uint8_t>& numbers) const {
     draw_(plan_.frames[i], picture.data());
@@ -188,53 +130,10 @@ class GifRun {
     }
   }
 
-  // A segment after the first starts from the picture before it, encoded and thrown away: its
-  // first frame is then only what changed since, as from one encoder, and a repeat across the
-  // cut is found like any other.
-  void Encode(GifSegment& segment) {
-    CodecContext encoder = OpenGifEncoder(plan_);
-    Frame frame(av_frame_alloc());
-    if (!frame) throw std::bad_alloc();
-    frame->format = AV_PIX_FMT_PAL8;
-    frame->width = encoder->width;
-    frame->height = encoder->height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
-    std::vector<uint8_t> picture(plan_.geometry.OutputBytes());
-    const size_t pixels = static_cast<size_t>(encoder->width) * encoder->height;
-    std::vector<uint8_t> shown(pixels);
-    std::vector<uint8_t> next(pixels);
-    bool showing = false;
-    if (segment.first > 0) {
-      Number(segment.first - 1, picture, shown);
-      Send(encoder.get(), frame.get(), shown, plan_.StartTick(segment.first - 1), nullptr);
-      showing = true;
-    }
-    for (size_t i = segment.first; i < segment.end; ++i) {
-      if (stop_) return;
-      Number(i, picture, next);
-      // A picture equal to the one shown only makes that one last longer.
-      if (!showing || next != shown) {
-        Send(encoder.get(), frame.get(), next, plan_.StartTick(i), &segment.packets);
-        shown.swap(next);
-        showing = true;
-      }
-      ++done_pictures_;
-    }
-    Send(encoder.get(), nullptr, shown, 0, &segment.packets);
-  }
-
   const RenderPlan& plan_;
   const DrawFunction& draw_;
   const GifPalette& palette_;
   uint32_t argb_[kGifColours];
-  std::deque<GifSegment> segments_;  // never moved: the workers hold references
-  std::vector<std::thread> workers_;
-  std::atomic<size_t> next_segment_{0};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::exception_ptr error_;  // guarded by mutex_
-  std::atomic<bool> stop_{false};
-  std::atomic<int64_t> done_pictures_{0};
 };
 
 struct OutputFree {
@@ -251,11 +150,11 @@ int64_t Hundredths(const RenderPlan& plan, int64_t tick) {
 }
 
 void WriteGif(const RenderPlan& plan, const DrawFunction& draw, const GifPalette& palette,
-              const std::string& path, const std::string& written_path) {
+              const std::string& path) {
   KeepLibraryLogLines();
   const std::string url = "file:" + path;
   const auto failure = [&](int error) {
-    return CommandError("cannot write '" + written_path + "': " + LibraryReason(error));
+    return CommandError("cannot write '" + path + "': " + LibraryReason(error));
   };
   AVFormatContext* raw_output = nullptr;
   if (avformat_alloc_output_context2(&raw_output, nullptr, "gif", url.c_str()) < 0 || !raw_output) {
@@ -281,8 +180,14 @@ void WriteGif(const RenderPlan& plan, const DrawFunction& draw, const GifPalette
   if (header < 0) throw failure(header);
 
   ProgressPass progress(plan.progress, "gif");
-  GifRun run(plan, draw, palette);
-  run.Start();
+  // Segments are the pipeline's jobs: each worker compresses one into packets, which the writer
+  // takes in order. More segments than threads, so that a thread done early takes on another.
+  const size_t pictures = plan.frames.size();
+  const size_t threads = static_cast<size_t>(std::max(1, plan.threads));
+  const size_t count =
+      std::min(std::max<size_t>(1, pictures / kMinSegmentPictures), threads * kSegmentsPerThread);
+  std::vector<std::vector<Packet>> segments(count);
+  const GifSegmentEncoder encoder(plan, draw, palette);
   // Each packet waits for the next, whose start ends it.
   Packet pending;
   const auto write = [&](int64_t end) {
@@ -293,15 +198,22 @@ void WriteGif(const RenderPlan& plan, const DrawFunction& draw, const GifPalette
     if (written < 0) throw failure(written);
     pending.reset();
   };
-  for (size_t i = 0; i < run.size(); ++i) {
-    run.WaitFor(i, progress);
-    for (Packet& packet : run.segment(i).packets) {
-      if (pending) write(packet->pts);
-      pending = std::move(packet);
-    }
-    run.segment(i).packets.clear();
-  }
-  run.Stop();
+  RunOrderedPipeline(
+      static_cast<int64_t>(count), static_cast<int>(threads), static_cast<int>(2 * threads),
+      [&](PipelineJob& job) {
+        const size_t i = static_cast<size_t>(job.job);
+        segments[i] = encoder.Encode(pictures * i / count, pictures * (i + 1) / count);
+      },
+      [&](const PipelineJob& job) {
+        const size_t i = static_cast<size_t>(job.job);
+        for (Packet& packet : segments[i]) {
+          if (pending) write(packet->pts);
+          pending = std::move(packet);
+        }
+        segments[i].clear();
+        progress.Update(static_cast<int64_t>(pictures * (i + 1) / count));
+      },
+      [] { return platform::StopSignal() != 0; });
   if (!pending) throw CommandError("the GIF encoder gave no frames");
   // The last picture lasts to the end: the muxer writes it with the final delay, counted as
   // the two passes count it, from the whole hundredths of its start and of the end.
@@ -317,7 +229,6 @@ void WriteGif(const RenderPlan& plan, const DrawFunction& draw, const GifPalette
   if (trailer < 0) throw failure(trailer);
   const int closed = avio_closep(&output->pb);
   if (closed < 0) throw failure(closed);
-  progress.Update(static_cast<int64_t>(plan.frames.size()));
   progress.Finish();
 }
 
@@ -336,7 +247,7 @@ void WriteGifInProcess(const RenderPlan& plan, const DrawFunction& draw, const G
   }
   const std::string partial = path + ".partial";
   try {
-    WriteGif(plan, draw, palette, partial, path);
+    WriteGif(plan, draw, palette, partial);
     std::error_code error;
     std::filesystem::rename(partial, path, error);
     if (error) {

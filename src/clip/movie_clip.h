@@ -5,6 +5,7 @@
 // it shares safely, so any number of threads may draw at once. Knows nothing of any host: each
 // host face wraps it in that host's clip.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ class MovieClip {
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
   void SetProperties(int32_t delay);
+  // Hands the cells of the frame shown as n to `draw`; false, calling nothing, for a movie
+  // without frames.
+  bool DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const;
 
   // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,
   // and the tileset pixels last.

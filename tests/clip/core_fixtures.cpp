@@ -83,6 +83,16 @@ CellRenderer RendererFor(Path path, const Picture& sheet, int glyph_width, int g
   return renderer;
 }
 
+// Fails the test if a byte of [from, to), past the end of `what`, is no longer a sentinel.
+void ExpectSentinels(const uint8_t* from, const uint8_t* to, const std::string& what) {
+  for (const uint8_t* at = from; at < to; ++at) {
+    if (*at != kSentinel) {
+      ADD_FAILURE() << what << ": a byte past its end was written";
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
@@ -102,12 +112,7 @@ Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_h
   for (int y = 0; y < out.height; ++y) {
     const uint8_t* row = &padded[static_cast<size_t>(y) * pitch];
     out.bytes.insert(out.bytes.end(), row, row + row_bytes);
-    for (int i = row_bytes; i < pitch; ++i) {
-      if (row[i] != kSentinel) {
-        ADD_FAILURE() << "row " << y << ": byte " << i << " past the row's end was written";
-        break;
-      }
-    }
+    ExpectSentinels(row + row_bytes, row + pitch, "row " + std::to_string(y));
   }
   return out;
 }
@@ -139,12 +144,8 @@ Picture RenderPlanarWith(Path path, const Picture& sheet, int glyph_width, int g
         pixel[2 - p] = row[x];
         pixel[3] = 255;
       }
-      for (int i = out.width; i < stride; ++i) {
-        if (row[i] != kSentinel) {
-          ADD_FAILURE() << "plane " << p << " row " << y << ": byte " << i << " past its end";
-          break;
-        }
-      }
+      ExpectSentinels(row + out.width, row + stride,
+                      "plane " + std::to_string(p) + " row " + std::to_string(y));
     }
   }
   return out;
