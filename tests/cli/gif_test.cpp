@@ -98,7 +98,7 @@ class Gif : public Command {
   }
 };
 
-TEST_F(Gif, OnePassShowsWhatTheTwoPassesShow) {
+TEST_F(Gif, OnePassOnSeveralThreadsShowsWhatTheTwoPassesShow) {
   WriteTwinMovie();
   const std::vector<std::vector<std::string>> kCases = {
       {"--threads", "3"},
