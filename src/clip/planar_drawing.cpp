@@ -57,12 +57,11 @@ void DrawCellsPlanar(const CellRenderer& renderer, const FrameCells& cells, int 
                      int glyph_height, const PlanarView& out) {
   const int width = glyph_width * cells.columns;
   const size_t row_bytes = static_cast<size_t>(width) * kBytesPerPixel;
-  // Kept by each thread from frame to frame: one row of cells, packed, and its cells side by
-  // side (a one-row frame).
-  thread_local std::vector<uint8_t> band;
-  thread_local std::vector<uint8_t> row_cells;
-  band.resize(row_bytes * static_cast<size_t>(glyph_height));
-  row_cells.resize(2 * static_cast<size_t>(cells.columns));
+  // One row of cells, packed, and its cells side by side (a one-row frame). Made for each
+  // frame, not kept by each thread: a thread's own objects outlive a plug-in unloaded before the
+  // host's threads end, and their destructors would then run code that is gone.
+  std::vector<uint8_t> band(row_bytes * static_cast<size_t>(glyph_height));
+  std::vector<uint8_t> row_cells(2 * static_cast<size_t>(cells.columns));
   uint8_t* const glyphs = row_cells.data();
   uint8_t* const attributes = glyphs + cells.columns;
   const PictureView packed{band.data(), static_cast<int>(row_bytes)};
