@@ -215,6 +215,8 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
               {"--exact", "-o", folder + "/gameplay-exact.mp4"});
   time_render("render --ffmpeg ffmpeg -o x.mp4 (one ffmpeg fed by a pipe)",
               {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
+  const double gif =
+      time_render("render -o x.gif (one pass, 50 fps)", {"-o", folder + "/gameplay.gif"});
 
   // ffmpeg alone, with the command's own settings, on distinct frames from memory: once from
   // our BGRA frames (its conversion included), once from frames converted beforehand, which is
@@ -276,6 +278,7 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   }
   std::printf("ratio mp4/running-time %.4f\n", mp4 / running_time);
   std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);
+  std::printf("ratio gif/mp4 %.3f\n", gif / mp4);
   return 0;
 }
 

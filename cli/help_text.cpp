@@ -64,7 +64,8 @@ Output:
                       A larger picture is encoded at its own size
   -o NAME.webm        VP9 4:2:0, enlarged the same way
   -o NAME.mkv         H.264 with full-resolution colour (4:4:4) at the picture's own size
-  -o NAME.gif         the game's colours exactly, in two runs of ffmpeg
+  -o NAME.gif         the game's colours exactly: in one pass where the pictures hold at
+                      most 256 colours, else (or resized by --width) in two runs of ffmpeg
                       In every video, frames equal to the one before are encoded once and
                       shown the longer: the timing stays the movie's
   --framemd5          print the clip's properties and an MD5 of every frame instead
@@ -94,8 +95,8 @@ Running:
   --plugin PATH       the plug-in to load (default: the installed one, which
                       "glyphreel --version" names, else glyphreel.so beside this program)
   --ffmpeg PROGRAM    encode videos with this ffmpeg program instead of the built-in
-                      encoder (GIFs, and builds without one such as Windows', always use an
-                      ffmpeg program: by default ffmpeg on PATH)
+                      encoder and GIF writer (builds without them such as Windows', and GIFs
+                      of more colours, always use an ffmpeg program: by default ffmpeg on PATH)
 
 Examples:
   glyphreel render fort.cmv --dfdir ~/df -o fort.mp4

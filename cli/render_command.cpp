@@ -9,6 +9,7 @@
 
 #include "encoding/builtin_encoder.h"
 #include "encoding/ffmpeg_command.h"
+#include "encoding/gif_encoder.h"
 #include "encoding/timeline.h"
 #include "frame_writers.h"
 #include "minihost/plugin_loader.h"
@@ -128,6 +129,39 @@ PClip MakeClip(minihost::ScriptEnvironment& env, const RenderOptions& options) {
   }
 }
 
+// The palette of a one-pass GIF (gif_palette.h), or none: when an ffmpeg program is asked for,
+// when --width resizes (averaging makes colours of its own), or when the pictures can hold more
+// than 256 colours.
+std::optional<GifPalette> OnePassGifPalette(minihost::ScriptEnvironment& env,
+                                            const RenderOptions& options,
+                                            const VideoSettings& settings) {
+  if (options.ffmpeg_given || !HasInProcessGif() || settings.scaled_width != settings.width ||
+      settings.scaled_height != settings.height) {
+    return std::nullopt;
+  }
+  const ColourProbeMovie probe;
+  if (probe.path().empty()) return std::nullopt;
+  RenderOptions every_colour = options;
+  every_colour.movie = probe.path();
+  try {
+    const PClip clip = MakeClip(env, every_colour);
+    const VideoInfo& vi = clip->GetVideoInfo();
+    GifPalette palette;
+    for (int n = 0; n < ColourProbeMovie::kFrames; ++n) {
+      const PVideoFrame frame = clip->GetFrame(n, &env);
+      if (!palette.Add(frame->GetReadPtr(), frame->GetPitch(), vi.width, frame->GetHeight())) {
+        return std::nullopt;
+      }
+    }
+    return palette;
+  } catch (const std::exception&) {
+    // The two passes then draw the movie itself, and report what fails there.
+    return std::nullopt;
+  } catch (const AvisynthError&) {
+    return std::nullopt;
+  }
+}
+
 uint64_t FileBytes(const std::string& path) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
@@ -193,10 +227,20 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   }
   plan.threads =
       options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  // One line for the whole render: a GIF goes over the frames twice (colours, then pictures).
+  // One line for the whole render: a GIF through ffmpeg goes over the frames twice (colours,
+  // then pictures).
   const bool gif = video && target->container == VideoContainer::kGif;
+  std::optional<VideoSettings> settings;
+  if (video) {
+    settings = ChooseVideoSettings(target->container, plan.geometry.OutputWidth(),
+                                   plan.geometry.OutputHeight(), options.scale, options.quality,
+                                   options.exact, options.width);
+  }
+  const std::optional<GifPalette> gif_palette =
+      gif ? OnePassGifPalette(env, options, *settings) : std::nullopt;
   ProgressBar progress("", static_cast<int64_t>(plan.frames.size()),
-                       !options.quiet && platform::IsTerminal(stderr), stderr, gif ? 2 : 1);
+                       !options.quiet && platform::IsTerminal(stderr), stderr,
+                       gif && !gif_palette ? 2 : 1);
   plan.progress = &progress;
 
   const DrawFunction draw = [&](int64_t frame, uint8_t* out) {
@@ -236,13 +280,14 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
           folders.Note());
     }
   } else {
-    const VideoSettings settings = ChooseVideoSettings(
-        target->container, plan.geometry.OutputWidth(), plan.geometry.OutputHeight(), options.scale,
-        options.quality, options.exact, options.width);
     const bool program =
         options.ffmpeg_given || !HasBuiltInEncoder() || target->container == VideoContainer::kGif;
-    WriteVideo(plan, draw, settings, target->path, program ? options.ffmpeg : std::string(),
-               options.max_size);
+    if (gif_palette) {
+      WriteGifInProcess(plan, draw, *gif_palette, target->path);
+    } else {
+      WriteVideo(plan, draw, *settings, target->path, program ? options.ffmpeg : std::string(),
+                 options.max_size);
+    }
     folders.Keep();
     progress.Finish();
     if (!options.quiet) {

@@ -4,6 +4,7 @@
 
 #include "clip/cpu_features.h"
 #include "clip/direct_drawing.h"
+#include "clip/planar_drawing.h"
 
 namespace glyphreel {
 
@@ -37,6 +38,11 @@ void CellRenderer::Draw(const FrameCells& cells, PictureView out) const {
     case DrawingWay::kDirect:
       return DrawCellsDirect(sheet_, palette_, cells, out);
   }
+}
+
+void CellRenderer::DrawPlanar(const FrameCells& cells, const PlanarView& out) const {
+  if (way_ == DrawingWay::kIndexed && indexed_.DrawPlanar(cells, out, use_avx2_)) return;
+  DrawCellsPlanar(*this, cells, sheet_.glyph_width(), sheet_.glyph_height(), out);
 }
 
 void FillOpaqueBlack(PictureView out, int row_bytes, int rows) {

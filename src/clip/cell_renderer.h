@@ -8,6 +8,7 @@
 #include "clip/frame_cells.h"
 #include "clip/glyph_sheet.h"
 #include "clip/indexed_glyphs.h"
+#include "clip/planar_view.h"
 #include "clip/term_tiles.h"
 
 namespace glyphreel {
@@ -39,6 +40,8 @@ class CellRenderer {
   // Draws cells of the planes given at construction into columns x rows tiles of `out`.
   // Reads only the renderer's state: any number of threads may draw at once.
   void Draw(const FrameCells& cells, PictureView out) const;
+  // The same picture into red, green and blue planes, rows top first.
+  void DrawPlanar(const FrameCells& cells, const PlanarView& out) const;
 
   DrawingWay way() const { return way_; }
   bool uses_vector_kernels() const { return use_avx2_; }

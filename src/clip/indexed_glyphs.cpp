@@ -68,20 +68,45 @@ bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, si
     }
   }
 
+  std::vector<AttributePlanes> planes(kDrawnAttributes);
+  for (int a = 0; a < kDrawnAttributes; ++a) {
+    for (int n = 0; n < kMaxKinds; ++n) {
+      for (int p = 0; p < 3; ++p) planes[a].bytes[p][n] = colours[a].bytes[4 * n + 2 - p];
+    }
+  }
+
   glyph_width_ = sheet.glyph_width();
   glyph_height_ = sheet.glyph_height();
   kind_count_ = static_cast<int>(keys.size());
   kinds_ = std::move(kinds);
   colours_ = std::move(colours);
+  planes_ = std::move(planes);
   return true;
 }
 
 size_t IndexedGlyphs::memory_bytes() const {
-  return kinds_.size() + colours_.size() * sizeof(AttributeColours);
+  return kinds_.size() + colours_.size() * sizeof(AttributeColours) +
+         planes_.size() * sizeof(AttributePlanes);
 }
 
 IndexedTables IndexedGlyphs::Tables() const {
-  return {kinds_.data(), colours_.data()->bytes, glyph_width_, glyph_height_, kind_count_};
+  return {kinds_.data(), colours_.data()->bytes, planes_.data()->bytes[0],
+          glyph_width_,  glyph_height_,          kind_count_};
+}
+
+bool IndexedGlyphs::DrawPlanar(const FrameCells& cells, const PlanarView& out,
+                               bool use_avx2) const {
+#if GLYPHREEL_HAVE_AVX2_KERNELS
+  if (use_avx2 && (glyph_width_ == 8 || glyph_width_ == 16)) {
+    DrawIndexedPlanarAvx2(cells, out, Tables());
+    return true;
+  }
+#else
+  (void)cells;
+  (void)out;
+  (void)use_avx2;
+#endif
+  return false;
 }
 
 void IndexedGlyphs::Draw(const FrameCells& cells, PictureView out, bool use_avx2) const {

@@ -14,6 +14,7 @@
 
 #include "clip/frame_cells.h"
 #include "clip/glyph_sheet.h"
+#include "clip/planar_view.h"
 
 namespace glyphreel {
 
@@ -21,6 +22,9 @@ namespace glyphreel {
 struct IndexedTables {
   const uint8_t* kinds;    // glyph g's numbers start at g x glyph width x glyph height
   const uint8_t* colours;  // attribute a's 16 drawn pixels (B, G, R, A) start at a x 64
+  // The same colours by plane: attribute a's 16 red bytes start at a x 48, then its 16 green
+  // and its 16 blue bytes.
+  const uint8_t* plane_colours;
   int glyph_width;
   int glyph_height;
   int kind_count;
@@ -41,10 +45,16 @@ class IndexedGlyphs {
 
   // With `use_avx2` the vector kernel draws; the caller has checked CpuHasAvx2().
   void Draw(const FrameCells& cells, PictureView out, bool use_avx2) const;
+  // Draws into red, green and blue planes, rows top first, and returns true where a vector
+  // kernel can (AVX2, glyphs 8 or 16 pixels wide); else draws nothing and returns false.
+  bool DrawPlanar(const FrameCells& cells, const PlanarView& out, bool use_avx2) const;
 
  private:
   struct alignas(32) AttributeColours {
     uint8_t bytes[kMaxKinds * 4];
+  };
+  struct alignas(16) AttributePlanes {
+    uint8_t bytes[3][kMaxKinds];
   };
 
   IndexedTables Tables() const;
@@ -54,9 +64,13 @@ class IndexedGlyphs {
   int kind_count_ = 0;
   std::vector<uint8_t> kinds_;
   std::vector<AttributeColours> colours_;
+  std::vector<AttributePlanes> planes_;
 };
 
 // The vector kernel (only where GLYPHREEL_HAVE_AVX2_KERNELS), in a file of its own.
 void DrawIndexedAvx2(const FrameCells& cells, PictureView out, const IndexedTables& tables);
+// Its planar kernel (planar_avx2.cpp), for glyphs 8 or 16 pixels wide.
+void DrawIndexedPlanarAvx2(const FrameCells& cells, const PlanarView& out,
+                           const IndexedTables& tables);
 
 }  // namespace glyphreel

@@ -132,18 +132,31 @@ std::string MovieClip::UnfitPictureMessage() const {
                 properties_.height);
 }
 
-void MovieClip::DrawFrame(int n, PictureView out) const {
+bool MovieClip::DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const {
   const int frame_count = properties_.num_frames;
-  if (frame_count <= 0) {
-    FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
-    return;
-  }
+  if (frame_count <= 0) return false;
   const int32_t shown = std::clamp(n, 0, frame_count - 1);
   try {
     const HeldFrameCells frame = frames_->CellsOf(shown);
-    renderer_->Draw(frame.cells, out);
+    draw(frame.cells);
   } catch (const std::bad_alloc&) {
     throw Refusal(Format("Glyphreel: out of memory while drawing frame %d", shown));
+  }
+  return true;
+}
+
+void MovieClip::DrawFrame(int n, PictureView out) const {
+  if (!DrawShown(n, [&](const FrameCells& cells) { renderer_->Draw(cells, out); })) {
+    FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
+  }
+}
+
+void MovieClip::DrawFramePlanar(int n, const PlanarView& out) const {
+  if (DrawShown(n, [&](const FrameCells& cells) { renderer_->DrawPlanar(cells, out); })) return;
+  for (int p = 0; p < 3; ++p) {
+    for (int y = 0; y < properties_.height; ++y) {
+      std::memset(out.planes[p] + y * out.strides[p], 0, static_cast<size_t>(properties_.width));
+    }
   }
 }
 

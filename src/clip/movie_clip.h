@@ -5,6 +5,7 @@
 // it shares safely, so any number of threads may draw at once. Knows nothing of any host: each
 // host face wraps it in that host's clip.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "clip/cell_renderer.h"
 #include "clip/frame_store.h"
 #include "clip/glyph_sheet.h"
+#include "clip/planar_view.h"
 #include "clip/tileset_pixels.h"
 
 namespace glyphreel {
@@ -59,6 +61,9 @@ class MovieClip {
   // clamps); a movie without frames shows opaque black. May have to inflate the frame's chunk:
   // raises Refusal when memory runs out for it.
   void DrawFrame(int n, PictureView out) const;
+  // The same picture as three planes, red, green and blue, rows top first, each of width x
+  // height bytes.
+  void DrawFramePlanar(int n, const PlanarView& out) const;
 
   // Silence: `count` samples of every channel, from any start, also past the clip's end.
   void FillSilence(void* buffer, int64_t count) const;
@@ -68,6 +73,9 @@ class MovieClip {
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
   void SetProperties(int32_t delay);
+  // Hands the cells of the frame shown as n to `draw`; false, calling nothing, for a movie
+  // without frames.
+  bool DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const;
 
   // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,
   // and the tileset pixels last.

@@ -63,34 +63,6 @@ void SetProperties(VSFrame* frame, const Source& source, const VSAPI* vsapi) {
   vsapi->mapSetInt(props, "_SARDen", 1, maReplace);
 }
 
-// One row of B, G, R, A pixels into its three planes. The pointers never overlap, which lets the
-// compiler take the row in vector-sized pieces without checking first.
-void SplitRow(const uint8_t* __restrict in, uint8_t* __restrict red, uint8_t* __restrict green,
-              uint8_t* __restrict blue, int width) {
-  for (int x = 0; x < width; ++x) {
-    blue[x] = in[4 * x];
-    green[x] = in[4 * x + 1];
-    red[x] = in[4 * x + 2];
-  }
-}
-
-// The movie clip draws RGB32 as the host family stores it (B, G, R, A, bottom row first); the
-// core wants three planes, top row first.
-void SplitIntoPlanes(const uint8_t* picture, int width, int height, VSFrame* frame,
-                     const VSAPI* vsapi) {
-  uint8_t* planes[3];
-  ptrdiff_t strides[3];
-  for (int p = 0; p < 3; ++p) {
-    planes[p] = vsapi->getWritePtr(frame, p);
-    strides[p] = vsapi->getStride(frame, p);
-  }
-  const size_t row_bytes = size_t(width) * 4;
-  for (int y = 0; y < height; ++y) {
-    SplitRow(picture + size_t(height - 1 - y) * row_bytes, planes[0] + y * strides[0],
-             planes[1] + y * strides[1], planes[2] + y * strides[2], width);
-  }
-}
-
 // Several threads may ask at once: the movie clip only reads, and each call draws into its own
 // picture.
 const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* instance_data,
@@ -101,16 +73,19 @@ const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* inst
   const ClipProperties& p = source.movie->properties();
   VSFrame* frame = nullptr;
   try {
-    // Every byte of it is drawn, so it is not cleared first.
-    const std::unique_ptr<uint8_t[]> picture(new uint8_t[size_t(p.width) * size_t(p.height) * 4]);
-    source.movie->DrawFrame(n, {picture.get(), p.width * 4});
     frame = vsapi->newVideoFrame(&source.format, p.width, p.height, nullptr, core);
     if (frame == nullptr) {
       vsapi->setFilterError(Format("Glyphreel: the core gave no frame for frame %d", n).c_str(),
                             frame_ctx);
       return nullptr;
     }
-    SplitIntoPlanes(picture.get(), p.width, p.height, frame, vsapi);
+    // The movie clip draws the core's own layout, every byte of it, straight into the frame.
+    PlanarView planes;
+    for (int plane = 0; plane < 3; ++plane) {
+      planes.planes[plane] = vsapi->getWritePtr(frame, plane);
+      planes.strides[plane] = vsapi->getStride(frame, plane);
+    }
+    source.movie->DrawFramePlanar(n, planes);
     SetProperties(frame, source, vsapi);
     return frame;
   } catch (const std::bad_alloc&) {

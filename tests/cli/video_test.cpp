@@ -121,8 +121,8 @@ TEST_F(Video, GifKeepsThePalettesColoursExactly) {
 TEST_F(Video, MissingFfmpegIsACleanError) {
   CommandSetup setup;
   setup.environment["PATH"] = folder_.Path("out");  // an empty folder
-  // GIFs always go through ffmpeg's palette filters.
-  const CommandResult result = Render({"-o", Out("x.gif")}, setup);
+  // A GIF resized by --width goes through ffmpeg's palette filters.
+  const CommandResult result = Render({"-o", Out("x.gif"), "--width", "16"}, setup);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("glyphreel: 'ffmpeg' was not found"), std::string::npos) << result.err;
   EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);

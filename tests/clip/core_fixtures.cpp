@@ -69,15 +69,35 @@ DrawingWay WayOf(Path path) {
 
 }  // namespace
 
-Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
-                   const std::vector<uint32_t>& palette, const Cells& cells, int padding) {
+namespace {
+
+CellRenderer RendererFor(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                         const std::vector<uint32_t>& palette, const Cells& cells) {
   const GlyphSheet glyph_sheet(
       SheetView{sheet.bytes.data(), sheet.pitch, sheet.width * 4, sheet.height}, glyph_width,
       glyph_height);
-  const CellRenderer renderer(glyph_sheet, palette.data(), cells.glyphs.data(),
-                              cells.attributes.data(), cells.glyphs.size(), ChoiceFor(path));
+  CellRenderer renderer(glyph_sheet, palette.data(), cells.glyphs.data(), cells.attributes.data(),
+                        cells.glyphs.size(), ChoiceFor(path));
   EXPECT_EQ(static_cast<int>(renderer.way()), static_cast<int>(WayOf(path)))
       << "the renderer did not take the way under test";
+  return renderer;
+}
+
+// Fails the test if a byte of [from, to), past the end of `what`, is no longer a sentinel.
+void ExpectSentinels(const uint8_t* from, const uint8_t* to, const std::string& what) {
+  for (const uint8_t* at = from; at < to; ++at) {
+    if (*at != kSentinel) {
+      ADD_FAILURE() << what << ": a byte past its end was written";
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                   const std::vector<uint32_t>& palette, const Cells& cells, int padding) {
+  const CellRenderer renderer = RendererFor(path, sheet, glyph_width, glyph_height, palette, cells);
 
   Picture out;
   out.width = cells.columns * glyph_width;
@@ -92,11 +112,40 @@ Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_h
   for (int y = 0; y < out.height; ++y) {
     const uint8_t* row = &padded[static_cast<size_t>(y) * pitch];
     out.bytes.insert(out.bytes.end(), row, row + row_bytes);
-    for (int i = row_bytes; i < pitch; ++i) {
-      if (row[i] != kSentinel) {
-        ADD_FAILURE() << "row " << y << ": byte " << i << " past the row's end was written";
-        break;
+    ExpectSentinels(row + row_bytes, row + pitch, "row " + std::to_string(y));
+  }
+  return out;
+}
+
+Picture RenderPlanarWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                         const std::vector<uint32_t>& palette, const Cells& cells, int padding) {
+  const CellRenderer renderer = RendererFor(path, sheet, glyph_width, glyph_height, palette, cells);
+  Picture out;
+  out.width = cells.columns * glyph_width;
+  out.height = cells.rows * glyph_height;
+  out.pitch = out.width * 4;
+  const ptrdiff_t stride = out.width + padding;
+  // The planes one after another in one block, sentinels after every row and after the last.
+  std::vector<uint8_t> planes(static_cast<size_t>(3 * stride * out.height + padding), kSentinel);
+  PlanarView view;
+  for (int p = 0; p < 3; ++p) {
+    view.planes[p] = planes.data() + p * stride * out.height;
+    view.strides[p] = stride;
+  }
+  renderer.DrawPlanar({cells.glyphs.data(), cells.attributes.data(), cells.columns, cells.rows},
+                      view);
+  out.bytes.resize(static_cast<size_t>(out.pitch) * out.height);
+  for (int p = 0; p < 3; ++p) {
+    for (int y = 0; y < out.height; ++y) {
+      const uint8_t* row = view.planes[p] + y * stride;
+      for (int x = 0; x < out.width; ++x) {
+        // Plane rows are top first; the packed picture's memory rows bottom first.
+        uint8_t* pixel = &out.bytes[static_cast<size_t>(out.height - 1 - y) * out.pitch + 4 * x];
+        pixel[2 - p] = row[x];
+        pixel[3] = 255;
       }
+      ExpectSentinels(row + out.width, row + stride,
+                      "plane " + std::to_string(p) + " row " + std::to_string(y));
     }
   }
   return out;

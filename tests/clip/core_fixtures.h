@@ -34,6 +34,11 @@ bool IsIndexed(Path path);
 Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
                    const std::vector<uint32_t>& palette, const Cells& cells, int padding = 8);
 
+// The same drawn into red, green and blue planes with `padding` sentinels after each row, checked
+// as above, and returned as the packed picture they make.
+Picture RenderPlanarWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                         const std::vector<uint32_t>& palette, const Cells& cells, int padding = 8);
+
 // Empty when equal, else where the first difference is.
 std::string FirstDifference(const Picture& actual, const Picture& expected);
 

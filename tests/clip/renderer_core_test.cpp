@@ -170,9 +170,11 @@ TEST_P(RendererTest, TopRowOfThePictureShowsMovieRowZeroWithGlyphsUpright) {
   }
 }
 
-TEST_P(RendererTest, RandomisedSheetsPalettesAndCellsMatchTheFormula) {
+// Randomised sheets `widths` wide, palettes and cells, each drawn the way `path` by `render` and
+// held against the formula.
+void MatchTheFormula(Path path, const std::vector<int>& widths, int max_columns, int rounds,
+                     decltype(&RenderWith) render) {
   std::mt19937 random(20261222);
-  const int widths[] = {16, 17, 31, 40, 48, 64, 100, 112, 128, 130, 160, 192, 255, 256, 300, 384};
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   auto random_pixel = [&] {
     const int kind = below(3);
@@ -180,8 +182,8 @@ TEST_P(RendererTest, RandomisedSheetsPalettesAndCellsMatchTheFormula) {
     return Pixel{static_cast<uint8_t>(below(256)), static_cast<uint8_t>(below(256)),
                  static_cast<uint8_t>(below(256)), alpha};
   };
-  for (int round = 0; round < 48; ++round) {
-    const int width = widths[round % 16];
+  for (int round = 0; round < rounds; ++round) {
+    const int width = widths[static_cast<size_t>(round) % widths.size()];
     const int height = 16 + below(250);
     const int glyph_width = width / 16;
     const int glyph_height = height / 16;
@@ -189,25 +191,35 @@ TEST_P(RendererTest, RandomisedSheetsPalettesAndCellsMatchTheFormula) {
     // a few random ones; otherwise each is random.
     std::vector<Pixel> kinds;
     for (int n = 1 + below(16); n > 0; --n) kinds.push_back(random_pixel());
-    const bool few_kinds = IsIndexed(GetParam()) || round % 2 == 0;
+    const bool few_kinds = IsIndexed(path) || round % 2 == 0;
     const Picture sheet = MakeSheet(width, height, below(9), [&](int, int) {
       return few_kinds ? kinds[static_cast<size_t>(below(static_cast<int>(kinds.size())))]
                        : random_pixel();
     });
     std::vector<uint32_t> palette;
     for (int i = 0; i < 16; ++i) palette.push_back(static_cast<uint32_t>(random()));
-    const Cells cells = MakeCells(1 + below(12), 1 + below(9), [&](int, int) {
+    const Cells cells = MakeCells(1 + below(max_columns), 1 + below(9), [&](int, int) {
       return std::pair{below(256), below(256)};
     });
     SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(width) + "x" +
                  std::to_string(height) + " sheet, " + std::to_string(cells.columns) + "x" +
                  std::to_string(cells.rows) + " cells");
-    const Picture out =
-        RenderWith(GetParam(), sheet, glyph_width, glyph_height, palette, cells, below(9));
+    const Picture out = render(path, sheet, glyph_width, glyph_height, palette, cells, below(9));
     EXPECT_EQ(
         FirstDifference(out, ReferenceDrawing(sheet, glyph_width, glyph_height, palette, cells)),
         "");
   }
+}
+
+TEST_P(RendererTest, RandomisedSheetsPalettesAndCellsMatchTheFormula) {
+  MatchTheFormula(GetParam(),
+                  {16, 17, 31, 40, 48, 64, 100, 112, 128, 130, 160, 192, 255, 256, 300, 384}, 12,
+                  48, RenderWith);
+}
+
+// Glyphs 8 and 16 pixels wide have kernels of their own, which take cells in groups.
+TEST_P(RendererTest, PlanesHoldThePackedPictureRowsTopFirst) {
+  MatchTheFormula(GetParam(), {128, 256, 16, 100, 128, 256}, 13, 24, RenderPlanarWith);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, RendererTest,

@@ -3,8 +3,11 @@
 // the way its mode allows.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/vscore/core_objects.h"
 
@@ -240,6 +243,32 @@ void FillFrameSlots(VSAPI& api) {
 
 using glyphreel::vscore::Live;
 
+namespace {
+
+std::mutex pool_mutex;
+std::vector<std::vector<uint8_t>> pooled;  // guarded by pool_mutex
+
+bool TakePooled(size_t bytes, std::vector<uint8_t>& memory) {
+  std::lock_guard<std::mutex> lock(pool_mutex);
+  for (std::vector<uint8_t>& kept : pooled) {
+    if (kept.size() != bytes) continue;
+    memory.swap(kept);
+    kept.swap(pooled.back());
+    pooled.pop_back();
+    return true;
+  }
+  return false;
+}
+
+// A few frames' planes at most, as many as the benchmarks hold at once.
+void Pool(std::vector<uint8_t> memory) {
+  constexpr size_t kMostPooled = 64;
+  std::lock_guard<std::mutex> lock(pool_mutex);
+  if (pooled.size() < kMostPooled) pooled.push_back(std::move(memory));
+}
+
+}  // namespace
+
 VSFrame::VSFrame(const VSVideoFormat& f, int w, int h)
     : format(f), width(w), height(h), properties(std::make_unique<VSMap>()) {
   ++Live().frames;
@@ -251,15 +280,24 @@ VSFrame::VSFrame(const VSVideoFormat& f, int w, int h)
     const ptrdiff_t row_bytes = ptrdiff_t{plane.width} * format.bytesPerSample;
     // At least one byte of padding, so a write one past a row always shows.
     plane.stride = (row_bytes / kStrideAlignment + 1) * kStrideAlignment;
-    plane.memory.assign(static_cast<size_t>(2 * kGuardBytes + plane.stride * plane.height),
-                        kSentinel);
+    const size_t bytes = static_cast<size_t>(2 * kGuardBytes + plane.stride * plane.height);
+    // Without the checks, memory is reused as a core's frame pool reuses it, so that a
+    // benchmark does not time fresh pages.
+    if (!glyphreel::vscore::FrameChecks() && TakePooled(bytes, plane.memory)) continue;
+    plane.memory.assign(bytes, kSentinel);
     for (int y = 0; glyphreel::vscore::FrameChecks() && y < plane.height; ++y) {
       std::memset(plane.rows() + y * plane.stride, kFreshByte, static_cast<size_t>(row_bytes));
     }
   }
 }
 
-VSFrame::~VSFrame() { --Live().frames; }
+VSFrame::~VSFrame() {
+  --Live().frames;
+  if (glyphreel::vscore::FrameChecks()) return;
+  for (Plane& plane : planes) {
+    if (!plane.memory.empty()) Pool(std::move(plane.memory));
+  }
+}
 
 bool VSFrame::GuardsIntact() const {
   for (int p = 0; p < format.numPlanes; ++p) {
