@@ -87,11 +87,15 @@ void Core(benchmark::State& state) {
   std::ifstream in(m.movie, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-  const glyphreel::MovieClip clip(
-      std::move(bytes),
-      glyphreel::TilesetPixels::Copy(
-          {m.sheet.bytes.data(), m.sheet.width * 4, m.sheet.width * 4, m.sheet.height}),
-      glyphreel::kPixelTypeRgb32, m.colors, kGlyphWidth, kGlyphHeight);
+  glyphreel::TilesetSheet sheet;
+  sheet.width = m.sheet.width;
+  sheet.height = m.sheet.height;
+  sheet.pixel_type = glyphreel::kPixelTypeRgb32;
+  sheet.frame_zero = [&m] {
+    return glyphreel::TilesetPixels::Copy(
+        {m.sheet.bytes.data(), m.sheet.width * 4, m.sheet.width * 4, m.sheet.height});
+  };
+  const glyphreel::MovieClip clip(std::move(bytes), std::move(sheet), m.colors);
   // Into a new frame of our host each time, as the faces draw, so that only the face differs.
   minihost::ScriptEnvironment env;
   VideoInfo vi{};

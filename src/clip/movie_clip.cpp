@@ -24,17 +24,30 @@ constexpr int kAudioChannels = 1;
 
 }  // namespace
 
-MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset,
-                     int tileset_pixel_type, std::string palette_path, int glyph_width,
-                     int glyph_height)
-    : tileset_(std::move(tileset)), glyph_width_(glyph_width), glyph_height_(glyph_height) {
+void RequireRgb32Tileset(int pixel_type) {
+  if (pixel_type != kPixelTypeRgb32) {
+    throw Refusal(Format("Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x%08X)",
+                         static_cast<unsigned>(pixel_type)));
+  }
+}
+
+void RequireFrameZero(const TilesetPixels& frame) {
+  if (frame.view().pixels == nullptr)
+    throw Refusal("Glyphreel: the 'tileset' clip gave no frame 0");
+}
+
+MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset,
+                     std::string palette_path)
+    : glyph_width_(tileset.width / 16), glyph_height_(tileset.height / 16) {
   // The path is ours for the time of construction only, and so are the movie bytes unless the
   // frame store keeps them (a CMV's, compressed): moved into locals, they go when construction
   // ends, the movie bytes first, also when a step below raises.
   const std::string path = std::move(palette_path);
   std::vector<uint8_t> movie = std::move(movie_bytes);
+  const int pixel_type = tileset.pixel_type;
+  KeepFrameZero(std::move(tileset));
   try {
-    CheckTileset(tileset_pixel_type);
+    CheckTileset(pixel_type);
     palette_ = LoadPalette(path);
     if (palette_.size() < kPaletteSize) {
       throw Refusal("Glyphreel: the palette has " + std::to_string(palette_.size()) +
@@ -48,24 +61,26 @@ MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset,
   }
 }
 
+// The sheet's size is judged before its frame 0 is asked for; what asks for it (a host clip,
+// often) goes as soon as the frame is kept, so the clip keeps frame 0 only.
+void MovieClip::KeepFrameZero(TilesetSheet tileset) {
+  if (tileset.width < 16 || tileset.height < 16) {
+    throw Refusal(
+        Format("Glyphreel: 'tileset' is %dx%d pixels; it must be at least 16x16, a 16 by 16 grid "
+               "of glyphs",
+               tileset.width, tileset.height));
+  }
+  const std::function<TilesetPixels()> frame_zero = std::move(tileset.frame_zero);
+  tileset.frame_zero = nullptr;
+  tileset_ = frame_zero();
+}
+
 // The renderer reads the sheet as 4-byte pixels and needs a block for each of the 256 glyph
 // codes, so anything else is refused here rather than read past.
 void MovieClip::CheckTileset(int pixel_type) const {
-  if (glyph_width_ < 1 || glyph_height_ < 1) {
-    throw Refusal(
-        Format("Glyphreel: the glyphs would be %d x %d pixels; a tileset must be at least 16 x 16 "
-               "pixels so that each glyph is at least 1 x 1",
-               glyph_width_, glyph_height_));
-  }
-  constexpr int kSampleBits = 7 << 16;  // a wider-than-8-bit variant of the same layout
-  if ((pixel_type & kPixelTypeRgb32) != kPixelTypeRgb32 || (pixel_type & kSampleBits) != 0) {
-    throw Refusal(
-        Format("Glyphreel: the tileset must be RGB32 (blue, green, red, alpha), but its pixel "
-               "type is 0x%08X",
-               static_cast<unsigned>(pixel_type)));
-  }
+  RequireRgb32Tileset(pixel_type);
+  RequireFrameZero(tileset_);
   const SheetView& view = tileset_.view();
-  if (view.pixels == nullptr) throw Refusal("Glyphreel: the tileset clip gave no frame 0");
   if (view.row_size < 0 || view.height < 0 || view.pitch < view.row_size) {
     throw Refusal(
         Format("Glyphreel: the tileset's frame 0 is malformed: rows of %d bytes, %d apart, %d rows",

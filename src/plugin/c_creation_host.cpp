@@ -1,7 +1,10 @@
 #include "plugin/c_creation_host.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+
+#include "plugin/avisynth_faces.h"
 
 namespace glyphreel {
 
@@ -121,9 +124,13 @@ HostClipPtr CCreationHost::Invoke(const char* filter, const AVS_Value& args,
 HostClipPtr CCreationHost::LoadImageAsRgb32(const std::string& path) {
   // The host may keep the path beyond this call, so it gets a copy of its own.
   const char* saved_path = host_.avs_save_string(env_, path.c_str(), -1);
-  const AVS_Value image_args[] = {StringValue(saved_path), IntValue(0), StringValue("RGB32")};
-  const char* image_arg_names[] = {nullptr, "end", "pixel_type"};
-  const HostClipPtr image = Invoke("ImageSource", ArrayValue(image_args, 3), image_arg_names);
+  const AVS_Value image_args[kImageSourceArgCount] = {
+      StringValue(saved_path), IntValue(kImageSourceEnd), StringValue(kImageSourcePixelType)};
+  // The interface's names are not const, though the host only reads them.
+  const char* image_arg_names[kImageSourceArgCount];
+  std::copy_n(kImageSourceArgNames, kImageSourceArgCount, image_arg_names);
+  const HostClipPtr image =
+      Invoke("ImageSource", ArrayValue(image_args, kImageSourceArgCount), image_arg_names);
   return ConvertToRgb32(*image);
 }
 

@@ -8,18 +8,12 @@
 
 #include "clip/movie_clip.h"
 #include "host/avisynth_c.h"
+#include "plugin/avisynth_faces.h"
 #include "plugin/c_creation_host.h"
 #include "plugin/c_host_functions.h"
 #include "plugin/creation.h"
+#include "plugin/face_export.h"
 #include "plugin/kept_messages.h"
-#include "refusal.h"
-
-#if defined(_WIN32)
-// Exported by name through the Windows build's link options.
-#define GLYPHREEL_C_EXPORT
-#else
-#define GLYPHREEL_C_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace glyphreel {
 
@@ -34,7 +28,6 @@ struct CFilterState {
   mutable KeptMessages failures;
 };
 
-constexpr char kUnexpectedFrameFailure[] = "Glyphreel: unexpected failure while drawing a frame";
 constexpr char kUnkeptMessage[] = "Glyphreel: the host could not keep the error message";
 
 const CHostFunctions& Host() { return FindCHostFunctions(); }
@@ -42,13 +35,9 @@ const CHostFunctions& Host() { return FindCHostFunctions(); }
 // The message of the failure being handled, kept where the host can read it after get_frame
 // returns. The host's threads share the filter's one error field, so a thread may read the text
 // another thread put there: every text stays for as long as the filter lives.
-const char* FrameFailureMessage(const CFilterState& state) noexcept {
+const char* KeptFrameFailureMessage(const CFilterState& state, int n) noexcept {
   try {
-    try {
-      throw;
-    } catch (const Refusal& refusal) {
-      return state.failures.Keep(refusal.what());
-    }
+    return state.failures.Keep(FrameFailureMessage(n, state.movie->properties()));
   } catch (...) {
     return kUnexpectedFrameFailure;
   }
@@ -80,7 +69,7 @@ AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
     return frame;
   } catch (...) {
     if (frame) Host().avs_release_video_frame(frame);
-    SetFilterError(fi, FrameFailureMessage(state));
+    SetFilterError(fi, KeptFrameFailureMessage(state, n));
     return nullptr;
   }
 }
@@ -102,20 +91,6 @@ void AVSC_CC FreeFilter(AVS_FilterInfo* fi) {
   fi->user_data = nullptr;
 }
 
-void SetVideoInfo(const ClipProperties& p, AVS_VideoInfo& vi) {
-  vi.width = p.width;
-  vi.height = p.height;
-  vi.fps_numerator = p.fps_numerator;
-  vi.fps_denominator = p.fps_denominator;
-  vi.num_frames = p.num_frames;
-  vi.pixel_type = AVS_CS_BGR32;
-  vi.audio_samples_per_second = p.audio_samples_per_second;
-  vi.sample_type = AVS_SAMPLE_INT16;
-  vi.num_audio_samples = p.num_audio_samples;
-  vi.nchannels = p.audio_channels;
-  vi.image_type = 0;
-}
-
 // A source filter around the movie clip, returned as a clip value holding the one reference.
 AVS_Value FilterValue(std::unique_ptr<const MovieClip> movie, AVS_ScriptEnvironment* env) {
   auto state = std::make_unique<CFilterState>();
@@ -130,7 +105,7 @@ AVS_Value FilterValue(std::unique_ptr<const MovieClip> movie, AVS_ScriptEnvironm
     const char* error = Host().avs_get_error ? Host().avs_get_error(env) : nullptr;
     throw HostError(error != nullptr ? error : "Glyphreel: the host made no filter for the clip");
   }
-  SetVideoInfo(state->movie->properties(), fi->vi);
+  SetVideoInfo(state->movie->properties(), AVS_CS_BGR32, AVS_SAMPLE_INT16, fi->vi);
   fi->get_frame = GetFrame;
   fi->get_parity = GetParity;
   fi->get_audio = GetAudio;
@@ -179,8 +154,7 @@ AVS_Value AVSC_CC CreateGlyphreel(AVS_ScriptEnvironment* env, AVS_Value args, vo
 // Tileset: the clip form is registered first and the string form second, as the 2.5 face does;
 // both share one callback, which tells them apart by the argument's type. A host without the
 // functions the plug-in needs still gets the function, which then says what is missing.
-extern "C" GLYPHREEL_C_EXPORT const char* AVSC_CC
-avisynth_c_plugin_init(AVS_ScriptEnvironment* env) {
+extern "C" GLYPHREEL_EXPORT const char* AVSC_CC avisynth_c_plugin_init(AVS_ScriptEnvironment* env) {
   try {
     const glyphreel::CHostFunctions& host = glyphreel::FindCHostFunctions();
     if (host.avs_add_function == nullptr) {

@@ -1,15 +1,20 @@
 #include "plugin/cpp_creation_host.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
-#include "plugin/glyphreel_clip.h"
+#include "plugin/avisynth_faces.h"
 
 namespace glyphreel {
 
 namespace {
 
 const PClip& ClipOf(const HostClip& clip) { return static_cast<const CppHostClip&>(clip).clip; }
+
+struct KeptFrame {
+  PVideoFrame frame;
+};
 
 std::optional<std::string> StringOf(const AVSValue& value) {
   if (!value.IsString()) return std::nullopt;
@@ -23,8 +28,14 @@ HostClipFacts CppCreationHost::FactsOf(const HostClip& clip) {
   return {vi.width, vi.height, vi.pixel_type};
 }
 
+// Kept with the host's own frame reference, released when the last holder goes.
 TilesetPixels CppCreationHost::FrameZeroOf(const HostClip& clip) {
-  return KeepFrameZero(ClipOf(clip), env_);
+  auto kept = std::make_shared<KeptFrame>(KeptFrame{ClipOf(clip)->GetFrame(0, env_)});
+  const PVideoFrame& frame = kept->frame;
+  if (!frame) return TilesetPixels::Owned({nullptr, 0, 0, 0}, nullptr);
+  const SheetView view{frame->GetReadPtr(), frame->GetPitch(), frame->GetRowSize(),
+                       frame->GetHeight()};
+  return TilesetPixels::Owned(view, std::move(kept));
 }
 
 HostClipPtr CppCreationHost::Invoke(const char* filter, const AVSValue& args,
@@ -45,9 +56,10 @@ HostClipPtr CppCreationHost::Invoke(const char* filter, const AVSValue& args,
 HostClipPtr CppCreationHost::LoadImageAsRgb32(const std::string& path) {
   // The host may keep the path beyond this call, so it gets a copy of its own.
   const char* saved_path = env_->SaveString(path.c_str());
-  const AVSValue image_args[] = {AVSValue(saved_path), AVSValue(0), AVSValue("RGB32")};
-  static const char* const kImageArgNames[] = {nullptr, "end", "pixel_type"};
-  const HostClipPtr image = Invoke("ImageSource", AVSValue(image_args, 3), kImageArgNames);
+  const AVSValue image_args[kImageSourceArgCount] = {
+      AVSValue(saved_path), AVSValue(kImageSourceEnd), AVSValue(kImageSourcePixelType)};
+  const HostClipPtr image =
+      Invoke("ImageSource", AVSValue(image_args, kImageSourceArgCount), kImageSourceArgNames);
   return ConvertToRgb32(*image);
 }
 

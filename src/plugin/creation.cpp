@@ -20,6 +20,7 @@ constexpr char kDefaultGameFolder[] = "C:/Dwarf Fortress/";
 // Paths are joined by plain concatenation: the default folder's trailing slash gives a doubled
 // one, passed on as is.
 std::unique_ptr<const MovieClip> Create(CreationArguments& args, CreationHost& host) {
+  if (args.face_refusal) throw Refusal(*args.face_refusal);
   if (!HasMovieExtension(args.movie_path)) {
     throw Refusal("Glyphreel: Only CMV and CCMV files supported!");
   }
@@ -27,22 +28,10 @@ std::unique_ptr<const MovieClip> Create(CreationArguments& args, CreationHost& h
   std::vector<uint8_t> movie_bytes = ReadMovieFile(args.movie_path);
 
   const std::string game_folder = args.game_folder.value_or(kDefaultGameFolder);
-  HostClipPtr tileset = AcquireTileset(std::move(args.tileset), game_folder, host);
+  TilesetSheet tileset = AcquireTileset(std::move(args.tileset), game_folder, host);
   std::string palette_path = args.colors.value_or(game_folder + "/data/init/colors.txt");
-
-  const HostClipFacts facts = host.FactsOf(*tileset);
-  if (facts.width < 16 || facts.height < 16) {
-    throw Refusal(
-        Format("Glyphreel: 'tileset' is %dx%d pixels; it must be at least 16x16, a 16 by 16 grid "
-               "of glyphs",
-               facts.width, facts.height));
-  }
-  // The movie clip keeps frame 0 only, not the tileset clip.
-  TilesetPixels pixels = host.FrameZeroOf(*tileset);
-  tileset.reset();
-  return std::make_unique<const MovieClip>(std::move(movie_bytes), std::move(pixels),
-                                           facts.pixel_type, std::move(palette_path),
-                                           facts.width / 16, facts.height / 16);
+  return std::make_unique<const MovieClip>(std::move(movie_bytes), std::move(tileset),
+                                           std::move(palette_path));
 }
 
 }  // namespace
@@ -64,6 +53,21 @@ std::string CreationFailureMessage() {
     return std::string("Glyphreel: unexpected failure while opening the movie: ") + failure.what();
   } catch (...) {
     return "Glyphreel: unexpected failure while opening the movie";
+  }
+}
+
+std::string FrameFailureMessage(int n, const ClipProperties& properties) {
+  try {
+    throw;
+  } catch (const Refusal& refusal) {
+    return refusal.what();
+  } catch (const std::bad_alloc&) {
+    return Format("Glyphreel: out of memory while drawing frame %d of %dx%d pixels", n,
+                  properties.width, properties.height);
+  } catch (const std::exception& failure) {
+    return Format("Glyphreel: frame %d could not be drawn: %s", n, failure.what());
+  } catch (...) {
+    return kUnexpectedFrameFailure;
   }
 }
 

@@ -78,6 +78,10 @@ struct TilesetArgument {
 };
 
 struct CreationArguments {
+  // A face that reads its arguments with checks of its own (the VapourSynth face refuses texts
+  // holding a NUL byte and both tileset forms at once) leaves its first refusal here; the
+  // routine raises it where those checks stand in the order of refusals: before all of its own.
+  std::optional<std::string> face_refusal;
   std::string movie_path;  // empty when the argument is not a string
   std::optional<std::string> game_folder;
   TilesetArgument tileset;
@@ -102,5 +106,14 @@ inline constexpr char kOutOfMemoryWhileOpening[] =
 // creation or a face's work around it: a refusal's or a host error's own text, and a
 // "Glyphreel: " message for anything else, running out of memory included.
 std::string CreationFailureMessage();
+
+inline constexpr char kUnexpectedFrameFailure[] =
+    "Glyphreel: unexpected failure while drawing a frame";
+
+// The message to raise for the failure being handled (call it in a catch block) that ended the
+// drawing of frame n of a clip of these properties, the same in every face: a refusal's own text
+// (a frame's chunk that could not be unpacked, say), and a "Glyphreel: " message for anything
+// else.
+std::string FrameFailureMessage(int n, const ClipProperties& properties);
 
 }  // namespace glyphreel

@@ -5,14 +5,8 @@
 #include "host/avisynth.h"
 #include "plugin/cpp_creation_host.h"
 #include "plugin/creation.h"
+#include "plugin/face_export.h"
 #include "plugin/glyphreel_clip.h"
-
-#if defined(_WIN32)
-// Exported by name through the module-definition file of the Windows build.
-#define GLYPHREEL_EXPORT
-#else
-#define GLYPHREEL_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace glyphreel {
 
@@ -42,7 +36,7 @@ AVSValue GLYPHREEL_CDECL CreateGlyphreel(AVSValue args, void* /*user_data*/,
   // does not know: it hears of every other failure through its own error.
   try {
     CppCreationHost host(env);
-    PClip clip = new Glyphreel(CreateMovieClip(ArgumentsOf(args), host));
+    PClip clip = new CppFaceClip(CreateMovieClip(ArgumentsOf(args), host));
     return AVSValue(clip);
   } catch (const AvisynthError&) {
     throw;

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -53,61 +56,79 @@ std::string FontImagePath(const TilesetArgument& tileset, const std::string& gam
   return game_folder + "/data/art/" + font_name;
 }
 
+// A clip of the tileset's making with what the host tells of it, asked for once.
+struct HeldSheet {
+  HostClipPtr clip;
+  HostClipFacts facts;
+};
+
 // The scan reads four bytes a pixel, and so does the renderer.
-HostClipPtr RequireRgb32(HostClipPtr clip, CreationHost& host) {
-  const int pixel_type = host.FactsOf(*clip).pixel_type;
-  if (pixel_type != kPixelTypeRgb32) {
-    throw Refusal(Format("Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x%08X)",
-                         static_cast<unsigned>(pixel_type)));
-  }
-  return clip;
+HeldSheet Rgb32Sheet(HostClipPtr clip, CreationHost& host) {
+  const HostClipFacts facts = host.FactsOf(*clip);
+  RequireRgb32Tileset(facts.pixel_type);
+  return {std::move(clip), facts};
 }
 
 // Whatever RGB the script gave (24-bit, or the deeper kinds of newer hosts), the host brings it
 // to RGB32 first, with alpha 255 where the picture had none.
-HostClipPtr ScriptClipAsRgb32(HostClipPtr clip, CreationHost& host) {
-  if (!clip || (host.FactsOf(*clip).pixel_type & kPixelTypeRgbFlag) == 0) {
+HeldSheet ScriptClipAsRgb32(HostClipPtr clip, CreationHost& host) {
+  const HostClipFacts facts = clip ? host.FactsOf(*clip) : HostClipFacts{0, 0, 0};
+  if (!clip || (facts.pixel_type & kPixelTypeRgbFlag) == 0) {
     throw Refusal("Glyphreel: 'tileset' clips must be RGB!");
   }
-  if (host.FactsOf(*clip).pixel_type == kPixelTypeRgb32) return clip;
-  return RequireRgb32(Guarded([&] { return host.ConvertToRgb32(*clip); }), host);
+  if (facts.pixel_type == kPixelTypeRgb32) return {std::move(clip), facts};
+  return Rgb32Sheet(Guarded([&] { return host.ConvertToRgb32(*clip); }), host);
 }
 
-// Whether any alpha byte of frame 0 is below 255. Rows are taken as they lie in the buffer, a
-// pitch apart; a frame smaller than the clip claims is read only as far as it goes.
-bool HasOwnTransparency(const HostClip& tileset, CreationHost& host) {
-  const HostClipFacts facts = host.FactsOf(tileset);
-  if (facts.width <= 0 || facts.height <= 0) return false;
-  const TilesetPixels frame = host.FrameZeroOf(tileset);
+// Frame 0 when any of its alpha bytes is below 255, to be kept as the glyph sheet; nothing when
+// the picture is opaque (or has no pixels, when it is not read). Rows are taken as they lie in
+// the buffer, a pitch apart; a frame smaller than the clip claims is read only as far as it goes.
+std::optional<TilesetPixels> FrameZeroWithOwnTransparency(const HeldSheet& sheet,
+                                                          CreationHost& host) {
+  const HostClipFacts& facts = sheet.facts;
+  if (facts.width <= 0 || facts.height <= 0) return std::nullopt;
+  TilesetPixels frame = host.FrameZeroOf(*sheet.clip);
+  RequireFrameZero(frame);
   const SheetView& view = frame.view();
-  if (view.pixels == nullptr) throw Refusal("Glyphreel: the 'tileset' clip gave no frame 0");
   const int width = std::min(facts.width, view.row_size / 4);
   const int height = std::min(facts.height, view.height);
   const ptrdiff_t pitch = view.pitch;
   for (int r = 0; r < height; ++r) {
     const uint8_t* row = view.pixels + r * pitch;
     for (int x = 0; x < width; ++x) {
-      if (row[4 * x + 3] < 255) return true;
+      if (row[4 * x + 3] < 255) return frame;
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+TilesetSheet SheetOf(const HostClipFacts& facts, std::function<TilesetPixels()> frame_zero) {
+  TilesetSheet sheet;
+  sheet.width = facts.width;
+  sheet.height = facts.height;
+  sheet.pixel_type = facts.pixel_type;
+  sheet.frame_zero = std::move(frame_zero);
+  return sheet;
 }
 
 }  // namespace
 
-HostClipPtr AcquireTileset(TilesetArgument tileset, const std::string& game_folder,
-                           CreationHost& host) {
-  HostClipPtr sheet;
+TilesetSheet AcquireTileset(TilesetArgument tileset, const std::string& game_folder,
+                            CreationHost& host) {
+  HeldSheet sheet;
   if (tileset.kind == TilesetArgument::Kind::kClip) {
     sheet = ScriptClipAsRgb32(std::move(tileset.clip), host);
   } else {
     const std::string image_path = FontImagePath(tileset, game_folder);
-    sheet = RequireRgb32(Guarded([&] { return host.LoadImageAsRgb32(image_path); }), host);
+    sheet = Rgb32Sheet(Guarded([&] { return host.LoadImageAsRgb32(image_path); }), host);
   }
-  if (!HasOwnTransparency(*sheet, host)) {
-    sheet = RequireRgb32(Guarded([&] { return host.KeyOutColour(*sheet, kKeyColour); }), host);
+  // The frame scanned is the one kept: the clip that gave it is needed no more.
+  if (std::optional<TilesetPixels> frame = FrameZeroWithOwnTransparency(sheet, host)) {
+    return SheetOf(sheet.facts, [frame = std::move(*frame)] { return frame; });
   }
-  return sheet;
+  sheet = Rgb32Sheet(Guarded([&] { return host.KeyOutColour(*sheet.clip, kKeyColour); }), host);
+  std::shared_ptr<const HostClip> keyed = std::move(sheet.clip);
+  return SheetOf(sheet.facts, [keyed, &host] { return host.FrameZeroOf(*keyed); });
 }
 
 }  // namespace glyphreel

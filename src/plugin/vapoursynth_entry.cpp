@@ -3,9 +3,7 @@
 // core planar RGB24 frames drawn by the movie clip. It only translates; the creation routine and
 // the movie clip decide.
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <new>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -15,16 +13,10 @@
 #include "glyphreel_version.h"
 #include "host/vapoursynth.h"
 #include "plugin/creation.h"
+#include "plugin/face_export.h"
 #include "plugin/vs_creation_host.h"
 #include "refusal.h"
 #include "text_format.h"
-
-#if defined(_WIN32)
-// Exported by name through the module-definition file of the 64-bit Windows build.
-#define GLYPHREEL_VS_EXPORT
-#else
-#define GLYPHREEL_VS_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace glyphreel {
 
@@ -88,20 +80,13 @@ const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* inst
     source.movie->DrawFramePlanar(n, planes);
     SetProperties(frame, source, vsapi);
     return frame;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     if (frame != nullptr) vsapi->freeFrame(frame);
-    vsapi->setFilterError(Format("Glyphreel: out of memory while drawing frame %d of %dx%d pixels",
-                                 n, p.width, p.height)
-                              .c_str(),
-                          frame_ctx);
-  } catch (const Refusal& refusal) {
-    // The clip's own words, "Glyphreel: " and all: a frame's chunk that could not be unpacked.
-    if (frame != nullptr) vsapi->freeFrame(frame);
-    vsapi->setFilterError(refusal.what(), frame_ctx);
-  } catch (const std::exception& failure) {
-    if (frame != nullptr) vsapi->freeFrame(frame);
-    vsapi->setFilterError(
-        Format("Glyphreel: frame %d could not be drawn: %s", n, failure.what()).c_str(), frame_ctx);
+    try {
+      vsapi->setFilterError(FrameFailureMessage(n, p).c_str(), frame_ctx);
+    } catch (...) {
+      vsapi->setFilterError(kUnexpectedFrameFailure, frame_ctx);
+    }
   }
   return nullptr;
 }
@@ -164,8 +149,8 @@ void GLYPHREEL_VS_CC CreateSource(const VSMap* in, VSMap* out, void* /*user_data
 
 }  // namespace glyphreel
 
-extern "C" GLYPHREEL_VS_EXPORT void GLYPHREEL_VS_CC
-VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI* vspapi) {
+extern "C" GLYPHREEL_EXPORT void GLYPHREEL_VS_CC VapourSynthPluginInit2(VSPlugin* plugin,
+                                                                        const VSPLUGINAPI* vspapi) {
   vspapi->configPlugin(glyphreel::kIdentifier, glyphreel::kNamespace, glyphreel::kFullName,
                        glyphreel::kPluginVersion, kVSApiVersion, 0, plugin);
   vspapi->registerFunction("Source", glyphreel::kSourceArguments, "clip:vnode;",

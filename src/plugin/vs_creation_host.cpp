@@ -202,23 +202,28 @@ HostClipPtr VsCreationHost::KeyOutColour(const HostClip& clip, int colour) {
 
 CreationArguments VsArgumentsOf(const VSMap* in, VsCreationHost& host, const VSAPI* vsapi) {
   CreationArguments args;
-  int error = 0;
-  VSNode* clip = vsapi->mapGetNode(in, "tileset_clip", 0, &error);
-  if (error == peSuccess && clip != nullptr) {
-    args.tileset.kind = TilesetArgument::Kind::kClip;
-    args.tileset.clip = host.ScriptClip(clip);
+  try {
+    int error = 0;
+    VSNode* clip = vsapi->mapGetNode(in, "tileset_clip", 0, &error);
+    if (error == peSuccess && clip != nullptr) {
+      args.tileset.kind = TilesetArgument::Kind::kClip;
+      args.tileset.clip = host.ScriptClip(clip);
+    }
+    std::optional<std::string> tileset_path = TextOf(in, "tileset", vsapi);
+    if (tileset_path && args.tileset.kind == TilesetArgument::Kind::kClip) {
+      throw Refusal(
+          "Glyphreel: give 'tileset' (an image path) or 'tileset_clip' (a clip), not both");
+    }
+    if (tileset_path) {
+      args.tileset.kind = TilesetArgument::Kind::kPath;
+      args.tileset.path = std::move(*tileset_path);
+    }
+    args.movie_path = TextOf(in, "source", vsapi).value_or("");
+    args.game_folder = TextOf(in, "dfdir", vsapi);
+    args.colors = TextOf(in, "colors", vsapi);
+  } catch (const Refusal& refusal) {
+    args.face_refusal = refusal.what();
   }
-  std::optional<std::string> tileset_path = TextOf(in, "tileset", vsapi);
-  if (tileset_path && args.tileset.kind == TilesetArgument::Kind::kClip) {
-    throw Refusal("Glyphreel: give 'tileset' (an image path) or 'tileset_clip' (a clip), not both");
-  }
-  if (tileset_path) {
-    args.tileset.kind = TilesetArgument::Kind::kPath;
-    args.tileset.path = std::move(*tileset_path);
-  }
-  args.movie_path = TextOf(in, "source", vsapi).value_or("");
-  args.game_folder = TextOf(in, "dfdir", vsapi);
-  args.colors = TextOf(in, "colors", vsapi);
   return args;
 }
 

@@ -29,7 +29,8 @@ class VsCreationHost : public CreationHost {
 };
 
 // The call's arguments as the creation reads them: source, dfdir, tileset (an image path) or
-// tileset_clip, colors. Refuses both tileset forms at once and texts holding a NUL byte.
+// tileset_clip, colors. Both tileset forms at once and texts holding a NUL byte are the face's
+// refusal, which the creation raises in its place.
 CreationArguments VsArgumentsOf(const VSMap* in, VsCreationHost& host, const VSAPI* vsapi);
 
 }  // namespace glyphreel

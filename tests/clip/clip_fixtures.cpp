@@ -4,10 +4,14 @@
 
 #include <fstream>
 #include <random>
-
-#include "support/standin/frame_clip.h"
+#include <utility>
 
 namespace glyphreel::cliptest {
+
+namespace {
+constexpr uint8_t kSentinel = 0x5C;
+constexpr int kGuardBytes = 64;
+}  // namespace
 
 ScratchFolder::ScratchFolder() {
   std::random_device seed;
@@ -39,23 +43,44 @@ std::string WritePaletteFile(const std::filesystem::path& folder,
   return file.string();
 }
 
-PClip TilesetClip(standin::ScriptEnvironment& env, const Picture& sheet) {
-  std::vector<uint8_t> rows;
-  for (int y = 0; y < sheet.height; ++y) {
-    const auto row = sheet.bytes.begin() + static_cast<ptrdiff_t>(y) * sheet.pitch;
-    rows.insert(rows.end(), row, row + sheet.width * 4);
-  }
-  return standin::MakePictureClip(env, standin::PictureInfo(sheet.width, sheet.height), rows);
+TilesetSheet SheetOf(const Picture& sheet) {
+  const SheetView view{sheet.bytes.data(), sheet.pitch, sheet.width * 4, sheet.height};
+  TilesetSheet tileset;
+  tileset.width = sheet.width;
+  tileset.height = sheet.height;
+  tileset.pixel_type = kPixelTypeRgb32;
+  tileset.frame_zero = [view] { return TilesetPixels::Copy(view); };
+  return tileset;
 }
 
-Picture PictureOf(const PVideoFrame& frame) {
+std::unique_ptr<const MovieClip> MakeClip(std::vector<uint8_t> movie, const Picture& sheet,
+                                          const std::string& palette_path) {
+  return std::make_unique<const MovieClip>(std::move(movie), SheetOf(sheet), palette_path);
+}
+
+Picture DrawnFrame(const MovieClip& clip, int n, int padding) {
+  const ClipProperties& p = clip.properties();
+  const int row_size = p.width * 4;
+  const int pitch = row_size + padding;
+  std::vector<uint8_t> buffer(static_cast<size_t>(pitch) * p.height + 2 * kGuardBytes, kSentinel);
+  uint8_t* pixels = buffer.data() + kGuardBytes;
+  EXPECT_TRUE(clip.CanDrawInto(pixels, row_size, p.height));
+  clip.DrawFrame(n, {pixels, pitch});
   Picture picture;
-  picture.width = frame->GetRowSize() / 4;
-  picture.height = frame->GetHeight();
-  picture.pitch = frame->GetRowSize();
-  for (int y = 0; y < picture.height; ++y) {
-    const uint8_t* row = frame->GetReadPtr() + static_cast<ptrdiff_t>(y) * frame->GetPitch();
-    picture.bytes.insert(picture.bytes.end(), row, row + frame->GetRowSize());
+  picture.width = p.width;
+  picture.height = p.height;
+  picture.pitch = row_size;
+  for (size_t i = 0; i < buffer.size(); ++i) {
+    const bool in_picture = i >= kGuardBytes && i < buffer.size() - kGuardBytes &&
+                            static_cast<int>((i - kGuardBytes) % pitch) < row_size;
+    if (!in_picture && buffer[i] != kSentinel) {
+      ADD_FAILURE() << "frame " << n << " wrote byte " << i << " outside its rows";
+      break;
+    }
+  }
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    picture.bytes.insert(picture.bytes.end(), row, row + row_size);
   }
   return picture;
 }

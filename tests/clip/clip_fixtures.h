@@ -1,14 +1,15 @@
 #pragma once
-// What a movie clip needs to be built in a test: a palette file in a folder of its own, and a
-// tileset clip of the host stand-in made from a picture.
+// What a movie clip needs to be built in a test, without any host: a palette file in a folder of
+// its own, a tileset sheet made from a picture, and frames drawn into pictures guarded against
+// writes past their rows.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "host/avisynth.h"
+#include "clip/movie_clip.h"
 #include "reference_drawing.h"
-#include "support/standin/script_environment.h"
 
 namespace glyphreel::cliptest {
 
@@ -29,10 +30,16 @@ class ScratchFolder {
 std::string WritePaletteFile(const std::filesystem::path& folder,
                              const std::vector<uint32_t>& palette);
 
-// A one-frame RGB32 clip holding the picture's rows.
-PClip TilesetClip(standin::ScriptEnvironment& env, const Picture& sheet);
+// The picture as an RGB32 tileset of its own size, whose frame 0 holds its rows where they lie.
+TilesetSheet SheetOf(const Picture& sheet);
 
-// The picture of a frame from the host stand-in, with tight rows.
-Picture PictureOf(const PVideoFrame& frame);
+// The clip over `movie` with the picture as its tileset.
+std::unique_ptr<const MovieClip> MakeClip(std::vector<uint8_t> movie, const Picture& sheet,
+                                          const std::string& palette_path);
+
+// Frame n drawn into a picture whose rows are `padding` bytes longer than the clip's, with
+// sentinels after each row and around the whole; fails the test if a sentinel changed. Returns
+// the picture with tight rows.
+Picture DrawnFrame(const MovieClip& clip, int n, int padding = 0);
 
 }  // namespace glyphreel::cliptest

@@ -8,18 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "plugin/glyphreel_clip.h"
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
 #include "gamefiles/palette.h"
 #include "image_files.h"
 #include "movie/decoder.h"
-#include "support/standin/script_environment.h"
 
 namespace glyphreel::cliptest {
 namespace {
@@ -50,7 +49,7 @@ class ClipRealMovieTest : public ::testing::TestWithParam<const char*> {
 
   // The movie drawn with one of the game's fonts; the font's 16th is the glyph size.
   struct Drawn {
-    PClip clip;
+    std::unique_ptr<const MovieClip> clip;
     Picture font;
     int glyph_width, glyph_height;
   };
@@ -60,12 +59,10 @@ class ClipRealMovieTest : public ::testing::TestWithParam<const char*> {
     EXPECT_GT(drawn.font.width, 0) << "could not read " << font_name;
     drawn.glyph_width = drawn.font.width / 16;
     drawn.glyph_height = drawn.font.height / 16;
-    drawn.clip = PClip(new Glyphreel(movie_bytes_, TilesetClip(env_, drawn.font), kPalettePath,
-                                     drawn.glyph_width, drawn.glyph_height, &env_));
+    drawn.clip = MakeClip(movie_bytes_, drawn.font, kPalettePath);
     return drawn;
   }
 
-  standin::ScriptEnvironment env_;
   std::string movie_path_;
   std::vector<uint8_t> movie_bytes_;
 };
@@ -91,26 +88,24 @@ TEST_P(ClipRealMovieTest, FramesAreExactlyTheFormulasWithEveryFont) {
                         {movie.attributes.begin() + from, movie.attributes.begin() + from + cells}};
       const Picture expected =
           ReferenceDrawing(drawn.font, drawn.glyph_width, drawn.glyph_height, palette, frame);
-      EXPECT_EQ(FirstDifference(PictureOf(drawn.clip->GetFrame(n, &env_)), expected), "");
+      EXPECT_EQ(FirstDifference(DrawnFrame(*drawn.clip, n), expected), "");
     }
   }
 }
 
 TEST_P(ClipRealMovieTest, ThreadsDrawingAtOnceGetTheFramesOneThreadGets) {
-  env_.set_pitch_padding(12);
   const Drawn drawn = Draw("curses_640x300.bmp");
-  const int frames = drawn.clip->GetVideoInfo().num_frames;
+  const int frames = drawn.clip->properties().num_frames;
   ASSERT_GT(frames, 0);
   // Up to 40 frames spread over the movie, each thread asking for them in its own order.
   std::vector<int> sample;
   for (int i = 0; i < std::min(frames, 40); ++i)
     sample.push_back(i * frames / std::min(frames, 40));
   std::vector<uint64_t> alone;
-  for (int n : sample) alone.push_back(Fingerprint(PictureOf(drawn.clip->GetFrame(n, &env_))));
+  for (int n : sample) alone.push_back(Fingerprint(DrawnFrame(*drawn.clip, n, 12)));
 
   constexpr int kThreads = 4;
   std::atomic<int> differing{0};
-  std::atomic<int> damaged{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -118,26 +113,24 @@ TEST_P(ClipRealMovieTest, ThreadsDrawingAtOnceGetTheFramesOneThreadGets) {
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
       std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(t)));
       for (size_t i : order) {
-        const PVideoFrame frame = drawn.clip->GetFrame(sample[i], &env_);
-        if (Fingerprint(PictureOf(frame)) != alone[i]) ++differing;
-        if (!env_.GuardDamage(frame.get()).empty()) ++damaged;
+        // Writes past the rows fail the test inside the drawing.
+        if (Fingerprint(DrawnFrame(*drawn.clip, sample[i], 12)) != alone[i]) ++differing;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(differing.load(), 0) << "frames that differ from the one-thread drawing";
-  EXPECT_EQ(damaged.load(), 0) << "frames written past their rows";
 }
 
 // Frame 0 of each movie, and the frame with the most pixels unlike its first (frame 0 often is
 // still dark: the movies fade in), as PNG files for a person to look at.
 TEST_P(ClipRealMovieTest, WritesFramesForAPersonToLookAt) {
   const Drawn drawn = Draw("curses_640x300.bmp");
-  const int frames = drawn.clip->GetVideoInfo().num_frames;
+  const int frames = drawn.clip->properties().num_frames;
   int busiest = 0;
   size_t most_drawn = 0;
   for (int n = 0; n < frames; ++n) {
-    const Picture picture = PictureOf(drawn.clip->GetFrame(n, &env_));
+    const Picture picture = DrawnFrame(*drawn.clip, n);
     size_t drawn_pixels = 0;
     for (size_t i = 0; i < picture.bytes.size(); i += 4) {
       drawn_pixels += !std::equal(&picture.bytes[i], &picture.bytes[i] + 4, &picture.bytes[0]);
@@ -147,7 +140,7 @@ TEST_P(ClipRealMovieTest, WritesFramesForAPersonToLookAt) {
   for (int n : {0, busiest}) {
     const std::string output = std::string(GLYPHREEL_TEST_OUTPUT) + "/" + GetParam() +
                                (n == 0 ? "-frame0.png" : "-busiest-frame.png");
-    EXPECT_TRUE(WritePng(output, PictureOf(drawn.clip->GetFrame(n, &env_)))) << output;
+    EXPECT_TRUE(WritePng(output, DrawnFrame(*drawn.clip, n))) << output;
   }
 }
 

@@ -150,7 +150,7 @@ TEST_F(CreationTest, AMadeClipKeepsFrameZeroAloneUntilItGoes) {
     uint8_t alpha;
     std::vector<std::string> calls;
   } const cases[] = {
-      {"a clip with its own transparency", true, 128, {"frame 0", "frame 0"}},
+      {"a clip with its own transparency", true, 128, {"frame 0"}},
       {"an opaque clip, keyed", true, 255, {"frame 0", "ColorKeyMask", "frame 0"}},
       {"the game's font, keyed",
        false,

@@ -2,6 +2,7 @@
 // clip's size and pixels as they follow from the tileset.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,30 @@ TEST_F(Accepted, TheClipIsTheMovieGridTimesTheGlyphSize) {
     EXPECT_EQ(vi.height, kMovieRows * c.glyph_height);
     EXPECT_EQ(vi.num_frames, 2);
   }
+}
+
+// The movie clip's facts in the host's terms, which each face translates: the core's own tests
+// hold the facts themselves.
+TEST_F(Accepted, TheClipTellsItsHostTheMoviesRateAndSilentAudio) {
+  const PClip clip = Glyphreel(ArgumentsFrom(SizeCases().front().call)).AsClip();
+  ASSERT_TRUE(clip);
+  const VideoInfo& vi = clip->GetVideoInfo();
+  EXPECT_EQ(&clip->GetVideoInfo(), &vi);
+  EXPECT_EQ(vi.fps_numerator, 100u);
+  ASSERT_GE(vi.fps_denominator, 1u);
+  EXPECT_EQ(vi.audio_samples_per_second, 44100);
+  EXPECT_EQ(vi.sample_type, VideoInfo::SAMPLE_INT16);
+  EXPECT_EQ(vi.nchannels, 1);
+  EXPECT_EQ(vi.image_type, 0);
+  EXPECT_EQ(vi.num_audio_samples,
+            static_cast<int64_t>(static_cast<double>(vi.num_frames) /
+                                 (100.0 / static_cast<double>(vi.fps_denominator)) * 44100));
+  EXPECT_EQ(clip->GetVersion(), 3);
+  for (int n : {0, 1, -1, 1000}) EXPECT_FALSE(clip->GetParity(n));
+  clip->SetCacheHints(1, 100);
+  std::vector<uint8_t> audio(32, 0x5A);
+  clip->GetAudio(audio.data(), 1000000000000, 7, &env_);
+  for (size_t i = 0; i < audio.size(); ++i) EXPECT_EQ(audio[i], i < 14 ? 0 : 0x5A) << "byte " << i;
 }
 
 TEST_F(Accepted, TheDefaultGameFolderIsUsedWhenItExists) {

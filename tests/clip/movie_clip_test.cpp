@@ -1,5 +1,5 @@
-// The movie clip through the host stand-in: properties, silence, frames drawn into guarded host
-// frames, our answers outside the frame store, and construction that fails without a leak.
+// The movie clip as itself, with no host: properties, silence, frames drawn into guarded
+// pictures, our answers outside the frame store, and construction that fails without a leak.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +13,8 @@
 
 #include "clip_fixtures.h"
 #include "core_fixtures.h"
-#include "plugin/glyphreel_clip.h"
+#include "refusal.h"
 #include "support/movie_writer.h"
-#include "support/standin/frame_clip.h"
-#include "support/standin/script_environment.h"
 
 namespace glyphreel::cliptest {
 namespace {
@@ -63,17 +61,13 @@ Cells CellsOf(int columns, int rows, const mw::Frame& frame) {
 class ClipTest : public ::testing::Test {
  protected:
   // Builds a clip over `movie` with the small sheet (2 x 2 glyphs) and the palette.
-  PClip Make(const mw::Bytes& movie) {
-    return PClip(new Glyphreel(movie, tileset_, palette_path_, 2, 2, &env_));
+  std::unique_ptr<const MovieClip> Make(const mw::Bytes& movie) {
+    return MakeClip(movie, sheet_, palette_path_);
   }
-  const VideoInfo& Info(const PClip& clip) { return clip->GetVideoInfo(); }
 
-  // Declared first, so the frames it owns outlive every clip below.
-  standin::ScriptEnvironment env_;
   ScratchFolder folder_;
   std::string palette_path_ = WritePaletteFile(folder_.path(), kPalette);
   Picture sheet_ = SmallSheet();
-  PClip tileset_ = TilesetClip(env_, sheet_);
 };
 
 struct PropertiesCase {
@@ -98,28 +92,22 @@ TEST_F(ClipTest, PropertiesFollowTheMovie) {
   };
   for (const PropertiesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PClip clip = Make(c.movie);
-    const VideoInfo& vi = Info(clip);
-    EXPECT_EQ(vi.width, 6);
-    EXPECT_EQ(vi.height, 4);
-    EXPECT_EQ(vi.fps_numerator, 100u);
-    EXPECT_EQ(vi.fps_denominator, c.fps_denominator);
-    EXPECT_EQ(vi.num_frames, c.num_frames);
-    EXPECT_EQ(vi.pixel_type, 0x50000002);
-    EXPECT_EQ(vi.audio_samples_per_second, 44100);
-    EXPECT_EQ(vi.sample_type, 2);
-    EXPECT_EQ(vi.num_audio_samples, c.num_audio_samples);
-    EXPECT_EQ(vi.nchannels, 1);
-    EXPECT_EQ(vi.image_type, 0);
-    EXPECT_EQ(&clip->GetVideoInfo(), &vi);
-    EXPECT_EQ(clip->GetVersion(), 3);
-    for (int n : {0, 1, -1, 1000}) EXPECT_FALSE(clip->GetParity(n));
-    clip->SetCacheHints(1, 100);
+    const auto clip = Make(c.movie);
+    const ClipProperties& p = clip->properties();
+    EXPECT_EQ(p.width, 6);
+    EXPECT_EQ(p.height, 4);
+    EXPECT_EQ(p.fps_numerator, 100u);
+    EXPECT_EQ(p.fps_denominator, c.fps_denominator);
+    EXPECT_EQ(p.num_frames, c.num_frames);
+    EXPECT_EQ(p.audio_samples_per_second, 44100);
+    EXPECT_EQ(p.bytes_per_audio_sample, 2);
+    EXPECT_EQ(p.num_audio_samples, c.num_audio_samples);
+    EXPECT_EQ(p.audio_channels, 1);
   }
 }
 
 TEST_F(ClipTest, AudioIsSilenceOfTwoBytesASampleAnywhere) {
-  const PClip clip = Make(mw::WriteCmv(3, 2, RandomFrames(3, 2, 2, 1)));
+  const auto clip = Make(mw::WriteCmv(3, 2, RandomFrames(3, 2, 2, 1)));
   struct {
     int64_t start, count;
   } const requests[] = {{0, 5}, {1000000000000, 7}, {-50, 3}, {0, 0}, {3, -4}};
@@ -127,28 +115,26 @@ TEST_F(ClipTest, AudioIsSilenceOfTwoBytesASampleAnywhere) {
     SCOPED_TRACE("start " + std::to_string(request.start) + ", count " +
                  std::to_string(request.count));
     std::vector<uint8_t> buffer(32, 0x5A);
-    clip->GetAudio(buffer.data(), request.start, request.count, &env_);
+    // The clip's audio is silence wherever it starts, so the start is not the clip's to see.
+    clip->FillSilence(buffer.data(), request.count);
     const size_t written = request.count > 0 ? static_cast<size_t>(request.count) * 2 : 0;
     for (size_t i = 0; i < buffer.size(); ++i) {
       ASSERT_EQ(buffer[i], i < written ? 0 : 0x5A) << "byte " << i;
     }
   }
+  clip->FillSilence(nullptr, 5);  // no buffer, nothing written
 }
 
 TEST_F(ClipTest, EveryFrameMatchesTheFormulaWhateverThePitch) {
   const int columns = 5, rows = 3;
   const auto frames = RandomFrames(columns, rows, 4, 99);
-  const PClip clip = Make(mw::WriteCmv(columns, rows, frames, Cmv(10000, 4, {3, 1})));
+  const auto clip = Make(mw::WriteCmv(columns, rows, frames, Cmv(10000, 4, {3, 1})));
   for (int padding : {0, 4, 7, 64}) {
-    env_.set_pitch_padding(padding);
     for (int n : {3, 0, 2, 1}) {
       SCOPED_TRACE("pitch padding " + std::to_string(padding) + ", frame " + std::to_string(n));
-      const PVideoFrame frame = clip->GetFrame(n, &env_);
-      EXPECT_GE(frame->GetPitch(), frame->GetRowSize() + padding);
-      EXPECT_EQ(env_.GuardDamage(frame.get()), "");
       const Picture expected =
           ReferenceDrawing(sheet_, 2, 2, kPalette, CellsOf(columns, rows, frames[n]));
-      EXPECT_EQ(FirstDifference(PictureOf(frame), expected), "");
+      EXPECT_EQ(FirstDifference(DrawnFrame(*clip, n, padding), expected), "");
     }
   }
 }
@@ -156,17 +142,15 @@ TEST_F(ClipTest, EveryFrameMatchesTheFormulaWhateverThePitch) {
 TEST_F(ClipTest, FrameNumberAndColumnRowPickTheCellFromTheColumnMajorStore) {
   // 80 x 25 cells, 1 x 1 glyphs: frame 3 differs from the rest only in the cell at column 5,
   // row 2 (store index 3 x 2000 + 5 x 25 + 2 = 6127), which shows glyph 1 in white.
-  standin::ScriptEnvironment env;
-  const PClip sheet =
-      TilesetClip(env, MakeSheet(16, 16, 0, [](int x, int y) {
-                    return (15 - y) * 16 + x == 1 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 0};
-                  }));
+  const Picture sheet = MakeSheet(16, 16, 0, [](int x, int y) {
+    return (15 - y) * 16 + x == 1 ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 0};
+  });
   std::vector<mw::Frame> frames(4, mw::UniformFrame(80, 25, 0, 0x47));
   frames[3].glyphs[5 * 25 + 2] = 1;
-  const PClip clip(new Glyphreel(mw::WriteCmv(80, 25, frames), sheet, palette_path_, 1, 1, &env));
+  const auto clip = MakeClip(mw::WriteCmv(80, 25, frames), sheet, palette_path_);
   for (int n = 0; n < 4; ++n) {
     SCOPED_TRACE("frame " + std::to_string(n));
-    const Picture picture = PictureOf(clip->GetFrame(n, &env));
+    const Picture picture = DrawnFrame(*clip, n);
     for (int y = 0; y < 25; ++y) {
       for (int x = 0; x < 80; ++x) {
         const bool lit = n == 3 && x == 5 && y == 25 - 1 - 2;  // row 2 from the top
@@ -183,7 +167,7 @@ TEST_F(ClipTest, FrameNumberAndColumnRowPickTheCellFromTheColumnMajorStore) {
 TEST_F(ClipTest, FramesAskedForFromEightThreadsAtOnceAreTheFormulas) {
   const int columns = 5, rows = 3, count = 240;
   const auto frames = RandomFrames(columns, rows, count, 42);
-  const PClip clip =
+  const auto clip =
       Make(mw::WriteCmv(columns, rows, frames, Cmv(10000, 2, std::vector<int>(count / 2, 2))));
   std::vector<Picture> expected;
   for (const mw::Frame& frame : frames) {
@@ -197,7 +181,7 @@ TEST_F(ClipTest, FramesAskedForFromEightThreadsAtOnceAreTheFormulas) {
       std::iota(order.begin(), order.end(), 0);
       std::shuffle(order.begin(), order.end(), std::mt19937(t));
       for (int n : order) {
-        if (!FirstDifference(PictureOf(clip->GetFrame(n, &env_)), expected[n]).empty()) ++wrong;
+        if (!FirstDifference(DrawnFrame(*clip, n, 8), expected[n]).empty()) ++wrong;
       }
     });
   }
@@ -207,113 +191,156 @@ TEST_F(ClipTest, FramesAskedForFromEightThreadsAtOnceAreTheFormulas) {
 
 TEST_F(ClipTest, NumbersOutsideTheClipShowTheNearestFrame) {
   const auto frames = RandomFrames(3, 2, 3, 5);
-  const PClip clip = Make(mw::WriteCmv(3, 2, frames));
+  const auto clip = Make(mw::WriteCmv(3, 2, frames));
   const struct { int requested, shown; } cases[] = {{-1, 0}, {INT_MIN, 0}, {3, 2}, {INT_MAX, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE("frame " + std::to_string(c.requested));
     const Picture expected =
         ReferenceDrawing(sheet_, 2, 2, kPalette, CellsOf(3, 2, frames[c.shown]));
-    EXPECT_EQ(FirstDifference(PictureOf(clip->GetFrame(c.requested, &env_)), expected), "");
+    EXPECT_EQ(FirstDifference(DrawnFrame(*clip, c.requested), expected), "");
   }
 }
 
 TEST_F(ClipTest, MovieWithoutFramesShowsOpaqueBlackForEveryRequest) {
-  env_.set_pitch_padding(5);
-  const PClip clip = Make(mw::WriteCmv(3, 2, {}));
+  const auto clip = Make(mw::WriteCmv(3, 2, {}));
   for (int n : {0, 1, -1, 12345}) {
     SCOPED_TRACE("frame " + std::to_string(n));
-    const PVideoFrame frame = clip->GetFrame(n, &env_);
-    const Picture picture = PictureOf(frame);
+    const Picture picture = DrawnFrame(*clip, n, 5);
     ASSERT_EQ(picture.bytes.size(), 6u * 4 * 4);
     for (size_t i = 0; i < picture.bytes.size(); ++i) {
       ASSERT_EQ(picture.bytes[i], i % 4 == 3 ? 255 : 0) << "byte " << i;
     }
-    EXPECT_EQ(env_.GuardDamage(frame.get()), "");
   }
 }
 
-TEST_F(ClipTest, KeepsOnlyTilesetFrameZeroAndReleasesItWithTheClip) {
-  auto* holder = static_cast<standin::FrameClip*>(tileset_.get());
-  const VideoFrame* frame = holder->frame(0).get();
-  ASSERT_EQ(tileset_->RefCount(), 1);
-  ASSERT_EQ(frame->refcount, 1);
-  {
-    const PClip clip = Make(mw::WriteCmv(3, 2, RandomFrames(3, 2, 1, 3)));
-    EXPECT_EQ(holder->frames_given(), 1);
-    EXPECT_EQ(tileset_->RefCount(), 1) << "the clip kept its reference to the tileset clip";
-    EXPECT_EQ(frame->refcount, 2);
+TEST_F(ClipTest, APictureTooSmallOrMissingIsNotDrawnInto) {
+  const auto clip = Make(mw::WriteCmv(3, 2, RandomFrames(3, 2, 1, 3)));
+  std::vector<uint8_t> pixels(6 * 4 * 4);
+  EXPECT_TRUE(clip->CanDrawInto(pixels.data(), 6 * 4, 4));
+  EXPECT_FALSE(clip->CanDrawInto(nullptr, 6 * 4, 4));
+  EXPECT_FALSE(clip->CanDrawInto(pixels.data(), 6 * 4 - 1, 4));
+  EXPECT_FALSE(clip->CanDrawInto(pixels.data(), 6 * 4, 3));
+  EXPECT_EQ(clip->UnfitPictureMessage(),
+            "Glyphreel: the host gave no writable frame of 6 x 4 pixels");
+}
+
+// The sheet's frame 0 as a host would give it: pixels whose holder the test watches, handed out
+// by a source standing for the host's clip, which the test watches as well.
+struct WatchedSheet {
+  std::shared_ptr<std::vector<uint8_t>> pixels;
+  std::shared_ptr<int> host_clip = std::make_shared<int>(0);
+  int frames_asked = 0;
+
+  TilesetSheet Sheet(int width, int height, int pixel_type = kPixelTypeRgb32, int frame_width = -1,
+                     int frame_height = -1, int pitch = -1) {
+    frame_width = frame_width < 0 ? width : frame_width;
+    frame_height = frame_height < 0 ? height : frame_height;
+    pitch = pitch < 0 ? frame_width * 4 : pitch;
+    pixels = std::make_shared<std::vector<uint8_t>>(
+        static_cast<size_t>(std::max(pitch, 0)) * static_cast<size_t>(frame_height), 0);
+    TilesetSheet sheet;
+    sheet.width = width;
+    sheet.height = height;
+    sheet.pixel_type = pixel_type;
+    sheet.frame_zero = [this, clip = host_clip, frame_width, frame_height, pitch] {
+      ++frames_asked;
+      return TilesetPixels::Owned({pixels->data(), pitch, frame_width * 4, frame_height}, pixels);
+    };
+    return sheet;
   }
-  EXPECT_EQ(frame->refcount, 1);
-  EXPECT_EQ(env_.frames_held(), 1);
+};
+
+TEST_F(ClipTest, KeepsOnlyTilesetFrameZeroAndReleasesItWithTheClip) {
+  WatchedSheet watched;
+  {
+    const MovieClip clip(mw::WriteCmv(3, 2, RandomFrames(3, 2, 1, 3)), watched.Sheet(32, 32),
+                         palette_path_);
+    EXPECT_EQ(watched.frames_asked, 1);
+    EXPECT_EQ(watched.host_clip.use_count(), 1) << "the clip kept what gave its frame 0";
+    EXPECT_EQ(watched.pixels.use_count(), 2);
+  }
+  EXPECT_EQ(watched.pixels.use_count(), 1);
 }
 
 struct RefusalCase {
   const char* name;
-  std::function<PClip(standin::ScriptEnvironment&)> tileset;
+  std::function<TilesetSheet(WatchedSheet&)> tileset;
   mw::Bytes movie;
   bool palette_exists;
-  int glyph_width, glyph_height;
   std::string message;  // what the error text starts with
+  int frames_asked;
 };
 
+// A host's own error from frame 0 passes through the clip as it is.
+struct HostFailure {};
+
 TEST(ClipRefusalTest, FailedConstructionRaisesAndReleasesEverything) {
-  const auto sheet = [](int width, int height, int pixel_type) {
-    return [=](standin::ScriptEnvironment& env) {
-      const VideoInfo vi = standin::PictureInfo(width, height, pixel_type);
-      return standin::MakePictureClip(
-          env, vi, std::vector<uint8_t>(static_cast<size_t>(vi.RowSize()) * height, 0));
-    };
-  };
-  const auto rgb32 = [&](int width, int height) {
-    return sheet(width, height, VideoInfo::CS_BGR32);
+  const auto sheet = [](int width, int height, int pixel_type = kPixelTypeRgb32) {
+    return [=](WatchedSheet& w) { return w.Sheet(width, height, pixel_type); };
   };
   const mw::Bytes movie = mw::WriteCmv(3, 2, RandomFrames(3, 2, 2, 11));
   const RefusalCase cases[] = {
-      {"missing palette", rgb32(32, 32), movie, false, 2, 2, "Glyphreel: Couldn't open color file"},
-      {"broken movie", rgb32(32, 32), {1, 2, 3}, true, 2, 2, "Glyphreel: "},
-      {"zlib-wrapped movie", rgb32(32, 32), mw::Compress(movie), true, 2, 2, "Glyphreel: "},
-      {"glyph width 0", rgb32(32, 32), movie, true, 0, 2,
-       "Glyphreel: the glyphs would be 0 x 2 pixels"},
-      {"negative glyph height", rgb32(32, 32), movie, true, 2, -1,
-       "Glyphreel: the glyphs would be 2 x -1 pixels"},
-      {"tileset too small for its glyph size", rgb32(30, 40), movie, true, 2, 3,
-       "Glyphreel: the tileset's frame 0 of 30 x 40 pixels holds only 15 x 13 glyphs of 2 x 3"},
-      {"RGB24 tileset", sheet(32, 32, VideoInfo::CS_BGR24), movie, true, 2, 2,
-       "Glyphreel: the tileset must be RGB32 (blue, green, red, alpha), but its pixel type is "
-       "0x50000001"},
-      {"YUY2 tileset", sheet(32, 32, VideoInfo::CS_YUY2), movie, true, 2, 2,
-       "Glyphreel: the tileset must be RGB32"},
-      {"picture of 2^30 columns", rgb32(32, 32), mw::WriteCcmvCells(0, 1 << 30, 1, {}), true, 2, 2,
+      {"missing palette", sheet(32, 32), movie, false, "Glyphreel: Couldn't open color file", 1},
+      {"broken movie", sheet(32, 32), {1, 2, 3}, true, "Glyphreel: ", 1},
+      {"zlib-wrapped movie", sheet(32, 32), mw::Compress(movie), true, "Glyphreel: ", 1},
+      {"a sheet 15 pixels wide, its frame 0 never asked for", sheet(15, 16), movie, true,
+       "Glyphreel: 'tileset' is 15x16 pixels; it must be at least 16x16, a 16 by 16 grid of "
+       "glyphs",
+       0},
+      {"a sheet of no pixels", sheet(0, 0), movie, true, "Glyphreel: 'tileset' is 0x0 pixels", 0},
+      {"frame 0 smaller than the sheet",
+       [](WatchedSheet& w) { return w.Sheet(32, 48, kPixelTypeRgb32, 30, 40); }, movie, true,
+       "Glyphreel: the tileset's frame 0 of 30 x 40 pixels holds only 15 x 13 glyphs of 2 x 3", 1},
+      {"frame 0 with rows closer than their size",
+       [](WatchedSheet& w) { return w.Sheet(32, 32, kPixelTypeRgb32, 32, 32, 100); }, movie, true,
+       "Glyphreel: the tileset's frame 0 is malformed: rows of 128 bytes, 100 apart, 32 rows", 1},
+      {"RGB24 tileset", sheet(32, 32, 0x50000001), movie, true,
+       "Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x50000001)", 1},
+      {"YUY2 tileset", sheet(32, 32, 0x60000004), movie, true,
+       "Glyphreel: 'tileset' could not be brought to RGB32", 1},
+      {"picture of 2^30 columns", sheet(32, 32), mw::WriteCcmvCells(0, 1 << 30, 1, {}), true,
        "Glyphreel: a movie of 1073741824 x 1 cells with glyphs of 2 x 2 pixels makes a picture "
-       "too large"},
-      {"tileset without frames: the host's error passes as it is",
-       [](standin::ScriptEnvironment&) {
-         return PClip(new standin::FrameClip(standin::PictureInfo(32, 32), {}));
+       "too large",
+       1},
+      {"no frame 0",
+       [](WatchedSheet& w) {
+         TilesetSheet s = w.Sheet(32, 32);
+         s.frame_zero = [&w, clip = w.host_clip] {
+           ++w.frames_asked;
+           return TilesetPixels();
+         };
+         return s;
        },
-       movie, true, 2, 2, "standin: the clip has no frames"},
-      {"no tileset", [](standin::ScriptEnvironment&) { return PClip(); }, movie, true, 2, 2,
-       "Glyphreel: no tileset clip was given"},
+       movie, true, "Glyphreel: the 'tileset' clip gave no frame 0", 1},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    standin::ScriptEnvironment env;
     ScratchFolder folder;
     const std::string palette = c.palette_exists ? WritePaletteFile(folder.path(), kPalette)
                                                  : (folder.path() / "absent.txt").string();
-    const PClip tileset = c.tileset(env);
+    WatchedSheet watched;
     try {
-      const PClip clip(
-          new Glyphreel(c.movie, tileset, palette, c.glyph_width, c.glyph_height, &env));
+      const MovieClip clip(c.movie, c.tileset(watched), palette);
       ADD_FAILURE() << "no error was raised";
-    } catch (const AvisynthError& error) {
-      EXPECT_EQ(std::string(error.msg).substr(0, c.message.size()), c.message) << error.msg;
+    } catch (const Refusal& refusal) {
+      EXPECT_EQ(std::string(refusal.what()).substr(0, c.message.size()), c.message)
+          << refusal.what();
     }
-    if (tileset) {
-      EXPECT_EQ(tileset->RefCount(), 1) << "the tileset reference was not released";
-    }
-    EXPECT_EQ(env.frames_held(), tileset && tileset->GetVideoInfo().num_frames > 0 ? 1 : 0)
-        << "a frame is still held besides the tileset clip's own";
+    EXPECT_EQ(watched.frames_asked, c.frames_asked);
+    EXPECT_EQ(watched.host_clip.use_count(), 1) << "what gives frame 0 was not released";
+    EXPECT_EQ(watched.pixels.use_count(), 1) << "frame 0 is still held";
   }
+}
+
+TEST(ClipRefusalTest, AHostErrorWhileFrameZeroIsAskedForPassesAsItIs) {
+  ScratchFolder folder;
+  WatchedSheet watched;
+  TilesetSheet sheet = watched.Sheet(32, 32);
+  sheet.frame_zero = [clip = watched.host_clip]() -> TilesetPixels { throw HostFailure{}; };
+  EXPECT_THROW(MovieClip(mw::WriteCmv(3, 2, RandomFrames(3, 2, 2, 11)), std::move(sheet),
+                         WritePaletteFile(folder.path(), kPalette)),
+               HostFailure);
+  EXPECT_EQ(watched.host_clip.use_count(), 1) << "what gives frame 0 was not released";
 }
 
 }  // namespace
