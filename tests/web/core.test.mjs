@@ -63,6 +63,14 @@ after(async () => {
   rmSync(tree, { recursive: true, force: true });
 });
 
+// The command's digests of the example with the bundled look's tileset and palette.
+function exampleDigests() {
+  return commandFrameMd5(join(examples, "example.cmv"), [
+    "--tileset", join(examples, "fixed-8x13-cp437.png"),
+    "--colors", join(examples, "glyphreel-colors.txt"),
+  ]);
+}
+
 // The game folder as a dropped folder gives it: every file but the movies, by its path inside.
 function gameFolderLook() {
   const gameFolder = {};
@@ -77,7 +85,7 @@ for (const name of browserNames) {
     const browser = await launchBrowser(name);
     try {
       const page = await openPage(browser, `${server.url}/tests/core.html`);
-      await page.evaluate(() => window.coreReady);
+      assert.equal(await page.evaluate(() => window.coreReady), true, "the SIMD core is loaded");
 
       const same = async (what, movieUrl, look, expected, movieName) => {
         const drawn = await page.evaluate((u, l, n) => window.frameMd5s(u, l, n), movieUrl, look, movieName);
@@ -88,10 +96,7 @@ for (const name of browserNames) {
       };
 
       await t.test("the bundled example with the bundled look", async () => {
-        const expected = commandFrameMd5(join(examples, "example.cmv"), [
-          "--tileset", join(examples, "fixed-8x13-cp437.png"),
-          "--colors", join(examples, "glyphreel-colors.txt"),
-        ]);
+        const expected = exampleDigests();
         await same("example.cmv", "/examples/example.cmv", {}, expected, "example.cmv");
         // The same tileset and palette given by the page itself.
         await same("example.cmv, look given", "/examples/example.cmv",
@@ -114,6 +119,15 @@ for (const name of browserNames) {
           filesUnder(tree), cases.map((c) => c.call));
         assert.notEqual(cases.length, 0);
         cases.forEach((c, i) => assert.equal(got[i], c.expected, c.what));
+      });
+
+      await t.test("the plain core, for engines without SIMD", async () => {
+        const plain = await openPage(browser, `${server.url}/tests/core.html?plain`);
+        assert.equal(await plain.evaluate(() => window.coreReady), true, "the plain core is loaded");
+        const expected = exampleDigests();
+        const drawn = await plain.evaluate((u) => window.frameMd5s(u, {}, "example.cmv"), "/examples/example.cmv");
+        assert.deepEqual(drawn.md5s, expected.md5s);
+        assert.deepEqual(plain.problems, []);
       });
 
       assert.deepEqual(page.problems, []);

@@ -5,9 +5,13 @@
 // plug-in's. No exception leaves these functions: a failure returns 0 or -1, and its message
 // waits in gr_last_error().
 #include <emscripten/emscripten.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -58,17 +62,26 @@ std::string DrawFailureMessage() {
   }
 }
 
-// Top row first, R G B A: the row the clip keeps last comes first, and blue and red change places.
+// Top row first, R G B A: the row the clip keeps last comes first, and blue and red change
+// places (the module's memory is little-endian, as the picture's bytes are read).
 void CopyAsRgba(const uint8_t* bgra, int width, int height, uint8_t* rgba) {
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y) {
     const uint8_t* from = bgra + static_cast<size_t>(height - 1 - y) * row_bytes;
     uint8_t* to = rgba + static_cast<size_t>(y) * row_bytes;
-    for (size_t i = 0; i < row_bytes; i += 4) {
-      to[i] = from[i + 2];
-      to[i + 1] = from[i + 1];
-      to[i + 2] = from[i];
-      to[i + 3] = from[i + 3];
+    int x = 0;
+#if defined(__wasm_simd128__)
+    for (; x + 4 <= width; x += 4) {
+      const v128_t four = wasm_v128_load(from + 4 * x);
+      wasm_v128_store(to + 4 * x, wasm_i8x16_shuffle(four, four, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8,
+                                                     11, 14, 13, 12, 15));
+    }
+#endif
+    for (; x < width; ++x) {
+      uint32_t pixel;
+      std::memcpy(&pixel, from + 4 * x, 4);
+      pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+      std::memcpy(to + 4 * x, &pixel, 4);
     }
   }
 }

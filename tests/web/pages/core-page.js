@@ -68,4 +68,6 @@ window.refusals = async (tree, root, calls) => {
   }
 };
 
-window.coreReady = loadCore().then(() => true);
+// "?plain" takes the core without SIMD, which engines without it load.
+const plain = new URLSearchParams(location.search).has("plain");
+window.coreReady = loadCore({ simd: !plain }).then((core) => core.simd !== plain);
