@@ -37,4 +37,26 @@ window.benchDraw = async (url, budget) => {
   return drawn / seconds;
 };
 
+// Seconds to inflate every chunk of a CMV (version 10000, a 16-byte header) with the browser's
+// own DecompressionStream, one chunk after another as a survey would: what the core's compiled-in
+// zlib is weighed against.
+window.benchBrowserInflate = async (url) => {
+  const bytes = await fetchBytes(url);
+  const view = new DataView(bytes.buffer);
+  const chunks = [];
+  for (let at = 16; at + 4 <= bytes.length; ) {
+    const length = view.getUint32(at, true);
+    chunks.push(bytes.subarray(at + 4, at + 4 + length));
+    at += 4 + length;
+  }
+  const start = performance.now();
+  let inflated = 0;
+  for (const chunk of chunks) {
+    const stream = new Blob([chunk]).stream().pipeThrough(new DecompressionStream("deflate"));
+    inflated += (await new Response(stream).arrayBuffer()).byteLength;
+  }
+  if (inflated === 0) throw new Error("nothing inflated");
+  return (performance.now() - start) / 1000;
+};
+
 window.benchReady = loadCore().then(() => true);

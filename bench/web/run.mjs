@@ -3,6 +3,8 @@
 // natively with the same creation and look. Prints a table, then
 //   ratio wasm-draw/native-draw VALUE   native frames a second / wasm ones (the worse size)
 //   ratio wasm-open/native-open VALUE   wasm open time / native open time
+// The table also weighs the browser's own inflate (DecompressionStream) of the long recording's
+// chunks against the native open, for the choice of the core's compiled-in zlib.
 //   node bench/web/run.mjs [SECONDS]    (after web/build.sh and a build with the benchmarks)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
@@ -46,6 +48,9 @@ try {
   const wasmOpen = await page.evaluate((u, b) => window.benchOpen(u, b), `/movies/${long.file}`, budget);
   const nativeOpen = native("open", join(folder, long.file), bundled, budget);
   rows.push({ what: `open ${long.frames} frames (s)`, wasm: wasmOpen, native: nativeOpen, ratio: wasmOpen / nativeOpen });
+  // Not a goal: the browser's own inflate of the same chunks, beside the core's whole open.
+  const browserInflate = await page.evaluate((u) => window.benchBrowserInflate(u), `/movies/${long.file}`);
+  rows.push({ what: "DecompressionStream (s)", wasm: browserInflate, native: nativeOpen, ratio: browserInflate / nativeOpen });
   if (page.problems.length > 0) throw new Error(page.problems.join("\n"));
 } finally {
   await browser.close();
