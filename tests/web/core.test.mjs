@@ -121,6 +121,25 @@ for (const name of browserNames) {
         cases.forEach((c, i) => assert.equal(got[i], c.expected, c.what));
       });
 
+      await t.test("openMovie's refusals, and its files gone after every open", async () => {
+        const results = await page.evaluate(() => window.apiOutcomes());
+        const drawing = "ok: 640x325 125";
+        assert.deepEqual(results, {
+          name: "GlyphreelError: Glyphreel: Only CMV and CCMV files supported!",
+          folderName: drawing,
+          file: drawing,
+          noInit: "GlyphreelError: Glyphreel: Invalid 'DFdir'!",
+          badColors: "GlyphreelError: Glyphreel: Invalid color data in 'colors.txt'",
+          tilesetOnly: drawing,
+          notBytes: "TypeError: the colors must be bytes (Uint8Array, ArrayBuffer, Blob or string)",
+          climbing: "TypeError: gameFolder path '../init.txt' must name a file inside the folder",
+          pastTheEnd: "RangeError: frame 125 is not a frame of this movie (0 to 124)",
+          shortBuffer: "TypeError: drawFrame needs a Uint8ClampedArray of 832000 bytes (width x height x 4)",
+          closed: "GlyphreelError: Glyphreel: the movie is closed",
+          leftOver: ". ..",
+        });
+      });
+
       await t.test("the plain core, for engines without SIMD", async () => {
         const plain = await openPage(browser, `${server.url}/tests/core.html?plain`);
         assert.equal(await plain.evaluate(() => window.coreReady), true, "the plain core is loaded");
