@@ -18,9 +18,13 @@ namespace {
 
 namespace mw = glyphreel::moviewriter;
 
-const std::vector<uint32_t> kPalette = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
-                                        0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                        0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+// 16 colours whose red and blue all differ.
+std::vector<uint32_t> Palette() {
+  std::vector<uint32_t> palette;
+  for (uint32_t i = 0; i < 16; ++i)
+    palette.push_back(i * 0x0F0000 | (255 - i * 9) << 8 | (i * 5 + 3));
+  return palette;
+}
 
 std::vector<uint8_t> Draw(const MovieClip& clip, int n, bool top_first) {
   const ClipProperties& p = clip.properties();
@@ -33,7 +37,7 @@ std::vector<uint8_t> Draw(const MovieClip& clip, int n, bool top_first) {
 
 TEST(ChannelOrder, RgbaIsBgraWithRedAndBlueExchangedInEveryWayOfDrawing) {
   ScratchFolder folder;
-  const std::string palette = WritePaletteFile(folder.path(), kPalette);
+  const std::string palette = WritePaletteFile(folder.path(), Palette());
   struct Case {
     const char* what;
     Picture sheet;
