@@ -25,6 +25,7 @@ const gameMovies = ["dwarf_fortress.cmv", "toadyone.cmv", "bay12games.cmv"];
 const haveDfdata = existsSync(join(dfdata, "data/init/init.txt"));
 const tree = mkdtempSync(join(tmpdir(), "glyphreel-web-tree-"));
 let server;
+let refusalCases;
 
 function filesUnder(root, folder = root, found = { files: [], folders: [] }) {
   for (const name of readdirSync(folder)) {
@@ -49,6 +50,7 @@ function refusalTable() {
 }
 
 before(async () => {
+  refusalCases = refusalTable();
   server = await startServer({
     "/": webBuild,
     "/tests/": join(top, "tests/web/pages"),
@@ -113,8 +115,23 @@ for (const name of browserNames) {
         }
       });
 
+      await t.test("glyphs 16, 8 and 2 pixels wide", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
+        const movie = join(dfdata, "data/initial_movies/toadyone.cmv");
+        for (const font of ["curses_square_16x16.bmp", "curses_640x300.bmp"]) {
+          const tileset = join(dfdata, "data/art", font);
+          const expected = commandFrameMd5(movie, ["--dfdir", dfdata, "--tileset", tileset]);
+          await same(`toadyone.cmv with ${font}`, "/dfdata/data/initial_movies/toadyone.cmv",
+            { ...gameFolderLook(), tileset: `/dfdata/data/art/${font}` }, expected, "toadyone.cmv");
+        }
+        // The refusal table's fixture movie and game folder: glyphs of 2 x 3 pixels.
+        const game = {};
+        for (const file of filesUnder(join(tree, "game")).files) game[file] = `/tree/game/${file}`;
+        const expected = commandFrameMd5(join(tree, "m.cmv"), ["--dfdir", join(tree, "game")]);
+        await same("the fixture movie", "/tree/m.cmv", { gameFolder: game }, expected, "m.cmv");
+      });
+
       await t.test("the refusal table with the plug-in's messages", async () => {
-        const cases = refusalTable();
+        const cases = refusalCases;
         const got = await page.evaluate((l, calls) => window.refusals(l, "/tree", calls),
           filesUnder(tree), cases.map((c) => c.call));
         assert.notEqual(cases.length, 0);
