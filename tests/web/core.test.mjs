@@ -157,6 +157,16 @@ for (const name of browserNames) {
         });
       });
 
+      await t.test("the standalone bundle, which needs no other file", async () => {
+        const alone = await openPage(browser, `${server.url}/tests/bundle.html`);
+        await alone.waitForFunction(() => window.bundleReady === true);
+        const drawn = await alone.evaluate((u) => window.frameMd5s(u, {}, "example.cmv"), "/examples/example.cmv");
+        assert.deepEqual(drawn.md5s, exampleDigests().md5s);
+        const fetched = alone.requests.map((u) => new URL(u).pathname);
+        assert.deepEqual(fetched.filter((p) => p.startsWith("/glyphreel")), ["/glyphreel.bundle.js"]);
+        assert.deepEqual(alone.problems, []);
+      });
+
       await t.test("the plain core, for engines without SIMD", async () => {
         const plain = await openPage(browser, `${server.url}/tests/core.html?plain`);
         assert.equal(await plain.evaluate(() => window.coreReady), true, "the plain core is loaded");

@@ -1,49 +1,9 @@
 // The page the core's browser tests drive: it loads the module as any page would, and offers
 // the tests a few functions that return only small results (digests, messages).
 import { openMovie, loadCore, openMoviePaths, GlyphreelError } from "/glyphreel.js";
-import { md5Hex } from "./md5.js";
+import { fetchBytes, frameDigests } from "./frames.js";
 
-async function fetchBytes(url) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`cannot fetch ${url}: ${response.status}`);
-  return new Uint8Array(await response.arrayBuffer());
-}
-
-// look: {gameFolder: {path: url}, tileset: url, colors: url}, any of them; urls fetched first.
-async function fetchLook(look) {
-  const fetched = {};
-  if (look.gameFolder) {
-    fetched.gameFolder = {};
-    for (const [path, url] of Object.entries(look.gameFolder)) {
-      fetched.gameFolder[path] = await fetchBytes(url);
-    }
-  }
-  if (look.tileset) fetched.tileset = await fetchBytes(look.tileset);
-  if (look.colors) fetched.colors = await fetchBytes(look.colors);
-  return fetched;
-}
-
-// Every frame's digest in the command's order of bytes: B, G, R, A, rows from the top.
-window.frameMd5s = async (movieUrl, look, name) => {
-  const movie = await openMovie(await fetchBytes(movieUrl), await fetchLook(look), { name });
-  try {
-    const rgba = new Uint8ClampedArray(movie.width * movie.height * 4);
-    const md5s = [];
-    for (let n = 0; n < movie.frames; n++) {
-      movie.drawFrame(n, rgba);
-      for (let i = 0; i < rgba.length; i += 4) {
-        const red = rgba[i];
-        rgba[i] = rgba[i + 2];
-        rgba[i + 2] = red;
-      }
-      md5s.push(md5Hex(rgba));
-    }
-    const { width, height, frames, fpsNumerator, fpsDenominator } = movie;
-    return { width, height, frames, fps: `${fpsNumerator}/${fpsDenominator}`, md5s };
-  } finally {
-    movie.close();
-  }
-};
+window.frameMd5s = (movieUrl, look, name) => frameDigests(openMovie, movieUrl, look, name);
 
 // The refusal table in the core's own file system: `tree` lists the fixture tree's folders and
 // files (fetched from /tree/), laid out at `root`, which becomes the working folder; each call
