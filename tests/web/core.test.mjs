@@ -150,6 +150,7 @@ for (const name of browserNames) {
           tilesetOnly: drawing,
           notBytes: "TypeError: the colors must be bytes (Uint8Array, ArrayBuffer, Blob or string)",
           climbing: "TypeError: gameFolder path '../init.txt' must name a file inside the folder",
+          nul: "TypeError: the movie's name holds a NUL character",
           pastTheEnd: "RangeError: frame 125 is not a frame of this movie (0 to 124)",
           shortBuffer: "TypeError: drawFrame needs a Uint8ClampedArray of 832000 bytes (width x height x 4)",
           closed: "GlyphreelError: Glyphreel: the movie is closed",

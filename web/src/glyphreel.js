@@ -121,6 +121,7 @@ async function bytesOf(value, what) {
 // A path inside the game folder as the module's file system takes it: '/'-separated, relative,
 // never climbing out of the folder.
 function folderPath(path) {
+  refuseNul(path, "a gameFolder path");
   const parts = String(path)
     .replace(/\\/g, "/")
     .split("/")
@@ -131,9 +132,15 @@ function folderPath(path) {
   return parts.join("/");
 }
 
+// The core takes names as C strings, which would end at a NUL and name another file.
+function refuseNul(text, what) {
+  if (String(text).includes("\0")) throw new TypeError(`${what} holds a NUL character`);
+}
+
 // The movie's file name, only its last part: the extension decides whether it is opened at all.
 function movieName(bytes, options) {
   const given = options.name ?? (typeof File !== "undefined" && bytes instanceof File ? bytes.name : "");
+  refuseNul(given, "the movie's name");
   const name = String(given).replace(/\\/g, "/").split("/").pop();
   return name === "" || name === "." || name === ".." ? "movie.cmv" : name;
 }

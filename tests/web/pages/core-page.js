@@ -60,6 +60,7 @@ window.apiOutcomes = async () => {
     tilesetOnly: await outcome(() => opened({ tileset })),
     notBytes: await outcome(() => opened({ colors: 7 })),
     climbing: await outcome(() => opened({ gameFolder: { "../init.txt": colors } })),
+    nul: await outcome(() => opened({}, { name: "m.cmv\0.txt" })),
   };
   const m = await openMovie(movie);
   const rgba = new Uint8ClampedArray(m.width * m.height * 4);
