@@ -180,7 +180,8 @@ cp "$top/examples/example.cmv" "$out/"
 # The test drivers: puppeteer-core drives the system's Chromium and Firefox (no browser of its
 # own is downloaded).
 if [ "${GLYPHREEL_WEB_NO_NPM:-}" != 1 ]; then
-  if [ ! -d "$top/tests/web/node_modules/puppeteer-core" ]; then
+  installed=$top/tests/web/node_modules/.package-lock.json
+  if [ ! -f "$installed" ] || [ "$top/tests/web/package-lock.json" -nt "$installed" ]; then
     say "installing the test drivers (npm ci in tests/web)"
     (cd "$top/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
   fi
