@@ -154,6 +154,7 @@ for (const name of browserNames) {
           pastTheEnd: "RangeError: frame 125 is not a frame of this movie (0 to 124)",
           shortBuffer: "TypeError: drawFrame needs a Uint8ClampedArray of 832000 bytes (width x height x 4)",
           closed: "GlyphreelError: Glyphreel: the movie is closed",
+          noFrames: "16x13 0 0,255",
           leftOver: ". ..",
         });
       });

@@ -68,6 +68,12 @@ window.apiOutcomes = async () => {
   results.shortBuffer = await outcome(() => m.drawFrame(0, new Uint8ClampedArray(4)));
   m.close();
   results.closed = await outcome(() => m.drawFrame(0, rgba));
+  // A movie of no frames (version 10000, 2 x 1 cells, delay 2, no chunk) shows opaque black.
+  const empty = await openMovie(new Uint8Array(new Uint32Array([10000, 2, 1, 2]).buffer), {});
+  const black = new Uint8ClampedArray(empty.width * empty.height * 4).fill(7);
+  empty.drawFrame(0, black);
+  results.noFrames = `${empty.width}x${empty.height} ${empty.frames} ${[...new Set(black)].join(",")}`;
+  empty.close();
   const core = await loadCore();
   results.leftOver = core.module.FS.readdir("/glyphreel/open").join(" ");
   return results;
