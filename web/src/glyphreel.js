@@ -77,7 +77,8 @@ function makeCore(module, simd) {
     frames: module.cwrap("gr_frames", "number", ["number"]),
     fpsNumerator: module.cwrap("gr_fps_numerator", "number", ["number"]),
     fpsDenominator: module.cwrap("gr_fps_denominator", "number", ["number"]),
-    draw: module.cwrap("gr_draw_rgba", "number", ["number", "number", "number"]),
+    // Called for every frame, so straight, without cwrap's conversions: its arguments are numbers.
+    draw: module._gr_draw_rgba,
     lastError: () => module.UTF8ToString(module._gr_last_error()),
     opens: 0,
   };
