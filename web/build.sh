@@ -62,13 +62,17 @@ if [ -z "$zlib_dir" ] || [ ! -f "$zlib_dir/inflate.c" ]; then
     fi
     apt-get update -qq
   fi
-  # A mirror may lack the newest version's source (security updates' sources often are): the
-  # versions apt knows are tried newest first. Only the inflate side is compiled, which those
-  # updates have not touched.
+  # A mirror may lack the newest version's source (a security update's, say): then the older
+  # versions apt knows are tried, newest first, and the build says loudly which one it took,
+  # since the update it lacks may mend the very inflate code the page runs on others' files.
   fetched=0
-  for version in "" $(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ru); do
+  newest=$(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV | head -n 1)
+  # Objects of another version's source would otherwise look newer than these files.
+  rm -f "$deps/zlib.version" "$out"/obj/*/zlib_*.o
+  for version in "" $(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV); do
     if (cd "$deps" && apt-get source -qq "zlib${version:+=$version}" >/dev/null 2>&1); then
       fetched=1
+      echo "${version:-$newest}" >"$deps/zlib.version"
       break
     fi
   done
@@ -77,6 +81,14 @@ if [ -z "$zlib_dir" ] || [ ! -f "$zlib_dir/inflate.c" ]; then
     exit 1
   fi
   zlib_dir=$(find "$deps" -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
+fi
+
+# Said on every build, not only the one that fetched it.
+newest=$(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV | head -n 1)
+taken=$(cat "$deps/zlib.version" 2>/dev/null || true)
+if [ -n "$newest" ] && [ -n "$taken" ] && [ "$taken" != "$newest" ]; then
+  say "WARNING: the core is built with zlib $taken: the source of zlib $newest, with fixes the" \
+    "older lacks, could not be fetched (remove $zlib_dir to try again)"
 fi
 
 # stb is reached as <stb/stb_image.h>, without the rest of the system's headers.
