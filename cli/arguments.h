@@ -36,6 +36,9 @@ struct Seconds {
 
 struct RenderOptions {
   std::string movie;
+  // Every movie or folder named; more than one, or a folder, is a batch (batch_render.h).
+  std::vector<std::string> movies;
+  bool skip_existing = false;  // a batch leaves out the movies whose output exists
   std::optional<std::string> dfdir;
   std::optional<std::string> tileset;
   std::optional<std::string> colors;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "arguments.h"
+#include "batch_render.h"
 #include "movie_info.h"
 #include "ordered_pipeline.h"
 #include "platform.h"
@@ -58,6 +59,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     Print(stdout, kRenderHelp);
     return 0;
   }
+  if (IsBatchRender(*options)) return RunBatchRender(*options);
   RunRender(*options);
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <numeric>
 #include <system_error>
-#include <thread>
 
 #include "encoding/builtin_encoder.h"
 #include "encoding/ffmpeg_command.h"
@@ -156,8 +155,10 @@ ClipProperties PropertiesOf(const VideoInfo& vi) {
   return p;
 }
 
+// `batch`: the progress line of a batch, which this render goes on (and leaves open); null for
+// a render of its own line.
 void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
-            const OutputTarget* target) {
+            const OutputTarget* target, ProgressBar* batch) {
   const std::string plugin = options.plugin ? *options.plugin : FindPlugin();
   minihost::LoadPlugin(env, plugin);
   // The clip's code lives in the plug-in: the clip goes before the environment closes it.
@@ -191,13 +192,28 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   } else {
     plan.frames = std::move(ticks.frames);
   }
-  plan.threads =
-      options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  plan.threads = options.threads > 0 ? options.threads : platform::UsableProcessors();
   // One line for the whole render: a GIF goes over the frames twice (colours, then pictures).
   const bool gif = video && target->container == VideoContainer::kGif;
-  ProgressBar progress("", static_cast<int64_t>(plan.frames.size()),
-                       !options.quiet && platform::IsTerminal(stderr), stderr, gif ? 2 : 1);
+  const int64_t planned = static_cast<int64_t>(plan.frames.size());
+  std::optional<ProgressBar> own;
+  if (batch) {
+    batch->BeginPart(planned, gif ? 2 : 1);
+  } else {
+    own.emplace("", planned, !options.quiet && platform::IsTerminal(stderr), stderr, gif ? 2 : 1);
+  }
+  ProgressBar& progress = batch ? *batch : *own;
   plan.progress = &progress;
+  // A batch's line stays open below the news of each movie.
+  const auto finish = [&](const std::string& line) {
+    if (!batch) progress.Finish();
+    if (options.quiet) return;
+    if (batch && progress.enabled()) {
+      progress.Note(line);
+    } else {
+      Say(line);
+    }
+  };
 
   const DrawFunction draw = [&](int64_t frame, uint8_t* out) {
     PVideoFrame picture = clip->GetFrame(static_cast<int>(frame), &env);
@@ -219,16 +235,17 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
     ConfirmReplacing(names, options.replace);
     if (!names.empty()) CheckWritable(names.front());
     WritePngSequence(plan, draw, pattern);
-    progress.Finish();
-    if (!options.quiet && !names.empty()) {
+    if (names.empty()) {
+      if (!batch) progress.Finish();
+    } else {
       uint64_t bytes = 0;
       for (const std::string& name : names) bytes += FileBytes(name);
       const std::string what = names.size() == 1
                                    ? "'" + names[0] + "'"
                                    : std::to_string(names.size()) + " PNG files, '" +
                                          names.front() + "' to '" + names.back() + "'";
-      Say(RenderSummary(what, bytes, Seconds(plan, static_cast<int64_t>(names.size())),
-                        static_cast<int64_t>(names.size())));
+      finish(RenderSummary(what, bytes, Seconds(plan, static_cast<int64_t>(names.size())),
+                           static_cast<int64_t>(names.size())));
     }
   } else {
     const VideoSettings settings = ChooseVideoSettings(
@@ -238,13 +255,10 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
         options.ffmpeg_given || !HasBuiltInEncoder() || target->container == VideoContainer::kGif;
     WriteVideo(plan, draw, settings, target->path, program ? options.ffmpeg : std::string(),
                options.max_size);
-    progress.Finish();
-    if (!options.quiet) {
-      const int64_t frames =
-          plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size()) : plan.end_tick;
-      Say(RenderSummary("'" + target->path + "'", FileBytes(target->path), Seconds(plan, frames),
-                        frames));
-    }
+    const int64_t frames =
+        plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size()) : plan.end_tick;
+    finish(RenderSummary("'" + target->path + "'", FileBytes(target->path), Seconds(plan, frames),
+                         frames));
   }
 }
 
@@ -268,8 +282,7 @@ std::string FindPlugin() {
                      "--plugin PATH");
 }
 
-void RunRender(const RenderOptions& options) {
-  // A bad -o is found before anything is loaded or drawn.
+std::optional<OutputTarget> CheckRenderOptions(const RenderOptions& options) {
   std::optional<OutputTarget> target;
   if (options.output) target = ParseOutputTarget(*options.output);
   const bool video = target && target->kind == OutputKind::kVideo;
@@ -287,6 +300,12 @@ void RunRender(const RenderOptions& options) {
   if (target && target->kind == OutputKind::kRawStdout && platform::IsTerminal(stdout)) {
     throw UsageError("-o - writes raw frames, not for a terminal: pipe them into a program");
   }
+  return target;
+}
+
+void RenderMovie(const RenderOptions& options, ProgressBar* batch) {
+  // A bad -o is found before anything is loaded or drawn.
+  const std::optional<OutputTarget> target = CheckRenderOptions(options);
   if (target && target->kind == OutputKind::kVideo && !options.print_ffmpeg_args) {
     ConfirmReplacing(target->path, options.replace);
     // What ffmpeg writes first; the video takes its name at the end.
@@ -294,11 +313,13 @@ void RunRender(const RenderOptions& options) {
   }
   minihost::ScriptEnvironment env;
   try {
-    Render(env, options, target ? &*target : nullptr);
+    Render(env, options, target ? &*target : nullptr, batch);
   } catch (const AvisynthError& error) {
     // The host's text lives in the environment, which is about to go.
     throw HostError(error.msg);
   }
 }
+
+void RunRender(const RenderOptions& options) { RenderMovie(options, nullptr); }
 
 }  // namespace glyphreel::cli
