@@ -45,6 +45,11 @@ int ProcessorsOfQuota(int64_t quota, int64_t period);
 // The same from the text of a cgroup v2 cpu.max ("150000 100000"; "max 100000" is no quota).
 int ProcessorsOfCpuMax(const std::string& text);
 
+// Gives the pages of freed memory back to the system where the allocator keeps them (glibc keeps
+// a heap per thread, each as large as its thread ever needed): a long render's memory then stays
+// what it uses.
+void ReturnFreeMemory();
+
 // How ffmpeg is usually installed here, for the message that it is missing.
 const char* FfmpegInstallHint();
 

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -197,6 +200,12 @@ int UsableProcessors() {
   if (quota > 0) processors = std::min(processors, quota);
 #endif
   return std::max(processors, 1);
+}
+
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }

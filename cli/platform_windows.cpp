@@ -159,6 +159,9 @@ int UsableProcessors() {
   return processors > 0 ? processors : 1;
 }
 
+// The C runtime's heap gives large blocks back itself.
+void ReturnFreeMemory() {}
+
 const char* FfmpegInstallHint() { return "put the folder of ffmpeg.exe on PATH"; }
 
 void BlockStopSignalsInThisThread() {}
