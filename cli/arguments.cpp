@@ -197,6 +197,14 @@ uint64_t ParseByteSize(const std::string& text) {
                    "'");
 }
 
+void RequireNamePattern(const std::optional<std::string>& output) {
+  if (!output || output->find(kNamePlaceholder) == std::string::npos) {
+    throw UsageError(
+        "several movies need an output pattern holding {name} (the movie's file name without "
+        "its extension), e.g. -o 'out/{name}.mp4'");
+  }
+}
+
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args) {
   RenderOptions options;
   std::vector<std::string> positional;
@@ -258,6 +266,7 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
   if (positional.empty()) throw UsageError("render needs a movie file");
   options.movie = positional[0];
   options.movies = positional;
+  if (positional.size() > 1) RequireNamePattern(options.output);
   if (options.replace && options.skip_existing) {
     throw UsageError("-y replaces an existing output and --skip-existing keeps it: give one");
   }

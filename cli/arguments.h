@@ -78,6 +78,11 @@ struct UnwrapOptions {
 // repair takes the same words as unwrap.
 using RepairOptions = UnwrapOptions;
 
+// What stands for each movie's name in a batch's output pattern; RequireNamePattern throws
+// UsageError unless `output` holds it.
+inline constexpr char kNamePlaceholder[] = "{name}";
+void RequireNamePattern(const std::optional<std::string>& output);
+
 // Each returns nullopt when --help was asked for; throws UsageError for anything malformed.
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args);
 std::optional<InfoOptions> ParseInfoArguments(const std::vector<std::string>& args);

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kName[] = "{name}";
-
 std::string LowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -105,7 +103,7 @@ void PrintSummary(const std::vector<Outcome>& outcomes, bool interrupted) {
 
 bool IsBatchRender(const RenderOptions& options) {
   if (options.movies.size() > 1) return true;
-  if (options.output && options.output->find(kName) != std::string::npos) return true;
+  if (options.output && options.output->find(kNamePlaceholder) != std::string::npos) return true;
   return std::any_of(options.movies.begin(), options.movies.end(), IsFolder);
 }
 
@@ -138,7 +136,8 @@ std::string BatchOutput(const std::string& pattern, const std::string& movie) {
   const std::string name = fs::path(movie).stem().string();
   std::string output;
   size_t from = 0;
-  for (size_t at; (at = pattern.find(kName, from)) != std::string::npos; from = at + 6) {
+  for (size_t at; (at = pattern.find(kNamePlaceholder, from)) != std::string::npos;
+       from = at + sizeof kNamePlaceholder - 1) {
     output += pattern.substr(from, at - from) + name;
   }
   return output + pattern.substr(from);
@@ -149,12 +148,8 @@ int RunBatchRender(const RenderOptions& options) {
   if (options.framemd5 || options.print_ffmpeg_args) {
     throw UsageError("--framemd5 and --print-ffmpeg-args take one movie, not a batch");
   }
-  const std::string pattern = options.output.value_or("");
-  if (pattern.find(kName) == std::string::npos) {
-    throw UsageError(
-        "several movies need an output pattern holding {name} (the movie's file name without "
-        "its extension), e.g. -o 'out/{name}.mp4'");
-  }
+  RequireNamePattern(options.output);
+  const std::string pattern = *options.output;
   const std::optional<OutputTarget> target = CheckRenderOptions(options);
   if (!target || target->kind != OutputKind::kVideo) {
     throw UsageError(
@@ -238,7 +233,7 @@ int RunBatchRender(const RenderOptions& options) {
     Tell(progress, "glyphreel: '" + outcome.movie + "' failed:" + (plugin_speaks ? "\n" : " ") +
                        outcome.reason);
   }
-  progress.Finish();
+  if (number > 0) progress.Finish();
   if (!options.quiet || interrupted) PrintSummary(outcomes, interrupted);
   if (interrupted) throw Interrupted();
   const bool failed = std::any_of(outcomes.begin(), outcomes.end(),

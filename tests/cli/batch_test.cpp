@@ -100,7 +100,7 @@ TEST_F(Batch, RefusesBeforeDrawing) {
       {{a, b, "-o", Out("all.mp4")}, "output pattern holding {name}"},
       {{a, b, "-o", Pattern()}, "would both be written to"},
       {{folder_.Path("in"), "-o", Out("{name}-%05d.png")}, "a batch writes one video per movie"},
-      {{a, b, "--framemd5"}, "take one movie, not a batch"},
+      {{folder_.Path("in"), "--framemd5"}, "take one movie, not a batch"},
       {{folder_.Path("in"), "-y", "--skip-existing", "-o", Pattern()}, "give one"},
       {{folder_.Path("out"), "-o", Pattern()}, "holds no .cmv or .ccmv movie"},
   };
