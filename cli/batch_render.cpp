@@ -233,7 +233,8 @@ int RunBatchRender(const RenderOptions& options) {
     Tell(progress, "glyphreel: '" + outcome.movie + "' failed:" + (plugin_speaks ? "\n" : " ") +
                        outcome.reason);
   }
-  if (number > 0) progress.Finish();
+  // The summary takes the line's place: the last movie's state would tell nothing more.
+  progress.Clear();
   if (!options.quiet || interrupted) PrintSummary(outcomes, interrupted);
   if (interrupted) throw Interrupted();
   const bool failed = std::any_of(outcomes.begin(), outcomes.end(),

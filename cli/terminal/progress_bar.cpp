@@ -109,6 +109,15 @@ void ProgressBar::StartPass(std::string label) {
   last_draw_ = Clock::time_point();  // a new pass shows at once
 }
 
+void ProgressBar::Clear() {
+  if (!enabled_ || finished_) return;
+  if (drawn_) {
+    std::fprintf(out_, "\r%s\r", std::string(last_length_, ' ').c_str());
+    std::fflush(out_);
+  }
+  finished_ = true;
+}
+
 void ProgressBar::Note(const std::string& text) {
   if (!enabled_) return;
   if (drawn_ && !finished_) {

@@ -27,6 +27,8 @@ class ProgressBar {
   // A line of news above the progress line, where there is one (nothing is shown otherwise).
   void Note(const std::string& text);
   bool enabled() const { return enabled_; }
+  // Takes the line away (what follows is printed in its place).
+  void Clear();
 
   // A batch goes on over one line through several renders. Place: the next render fills the
   // bar from fraction `before` of the whole to `before + share`, its passes' labels after
