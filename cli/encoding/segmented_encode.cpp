@@ -110,11 +110,13 @@ bool SegmentedEncode::Take(size_t i, std::vector<Packet>& packets, bool& finishe
                            ProgressPass& progress) {
   packets.clear();
   std::unique_lock<std::mutex> lock(mutex_);
+  Segment& segment = segments_[i];
   if (writing_ != i) {
+    // Segment i's packets count as the writer's now, not as held for later.
     writing_ = i;
+    held_bytes_ -= segment.packet_bytes;
     changed_.notify_all();  // the worker of segment i may go on
   }
-  Segment& segment = segments_[i];
   while (segment.packets.empty() && !segment.done && !error_) {
     changed_.wait_for(lock, std::chrono::milliseconds(100));
     lock.unlock();
@@ -124,7 +126,7 @@ bool SegmentedEncode::Take(size_t i, std::vector<Packet>& packets, bool& finishe
   }
   if (error_) return false;
   packets.swap(segment.packets);
-  for (const Packet& packet : packets) held_bytes_ -= static_cast<size_t>(packet->size);
+  segment.packet_bytes = 0;
   finished = segment.done;
   lock.unlock();
   changed_.notify_all();
@@ -248,10 +250,16 @@ void SegmentedEncode::Send(AVCodecContext* encoder, const AVFrame* frame, Segmen
     if (got < 0) throw CommandError("the encoder failed: " + LibraryReason(got));
     packet->duration = DurationAt(packet->pts, segment);
     std::unique_lock<std::mutex> lock(mutex_);
-    // Ahead of the writer, a worker waits while later segments hold enough.
-    while (index != writing_ && held_bytes_ > kHeldPacketBytes && !stop_) changed_.wait(lock);
+    // Ahead of the writer, a worker waits while later segments hold enough; the writer's own
+    // worker waits only for the writer.
+    while (!stop_ && (index == writing_ ? segment.packet_bytes > kWritingPacketBytes
+                                        : held_bytes_ > kHeldPacketBytes)) {
+      changed_.wait(lock);
+    }
     if (stop_) return;
-    held_bytes_ += static_cast<size_t>(packet->size);
+    const size_t bytes = static_cast<size_t>(packet->size);
+    segment.packet_bytes += bytes;
+    if (index != writing_) held_bytes_ += bytes;
     segment.packets.push_back(std::move(packet));
     if (index == writing_) {
       lock.unlock();

@@ -29,6 +29,7 @@ struct Segment {
   size_t first = 0;
   size_t end = 0;
   std::vector<Packet> packets;              // guarded by the run's mutex
+  size_t packet_bytes = 0;                  // of `packets`; guarded by the run's mutex
   AVCodecParameters* parameters = nullptr;  // set before the first packet
   bool done = false;                        // guarded by the run's mutex
   ~Segment() { avcodec_parameters_free(&parameters); }
@@ -38,11 +39,14 @@ struct Segment {
 // segments that a few workers (as many as SegmentCount gives) take in order, each with an
 // encoder of its own that starts from a key frame. The writer takes the oldest segment's packets
 // as they come, and a worker ahead of it waits once the packets held for later segments pass
-// kHeldPacketBytes.
+// kHeldPacketBytes (the one the writer takes, once its own pass kWritingPacketBytes).
 class SegmentedEncode {
  public:
   // Packets of later segments held at most, beyond one packet of each worker.
   static constexpr size_t kHeldPacketBytes = size_t{64} << 20;
+  // Packets of the segment being written held at most, should the writer fall behind (a disk
+  // that is slow to take them).
+  static constexpr size_t kWritingPacketBytes = size_t{16} << 20;
 
   SegmentedEncode(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
                   bool global_header);
@@ -82,7 +86,7 @@ class SegmentedEncode {
   std::condition_variable changed_;
   std::exception_ptr error_;  // guarded by mutex_
   size_t writing_ = 0;        // the segment the writer takes; guarded by mutex_
-  size_t held_bytes_ = 0;     // of packets not yet taken; guarded by mutex_
+  size_t held_bytes_ = 0;     // of later segments' packets; guarded by mutex_
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> done_pictures_{0};
 };
