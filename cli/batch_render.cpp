@@ -102,7 +102,7 @@ void PrintSummary(const std::vector<Outcome>& outcomes, bool interrupted) {
 }  // namespace
 
 bool IsBatchRender(const RenderOptions& options) {
-  if (options.movies.size() > 1) return true;
+  if (options.movies.size() > 1 || options.skip_existing) return true;
   if (options.output && options.output->find(kNamePlaceholder) != std::string::npos) return true;
   return std::any_of(options.movies.begin(), options.movies.end(), IsFolder);
 }
@@ -148,8 +148,11 @@ int RunBatchRender(const RenderOptions& options) {
   if (options.framemd5 || options.print_ffmpeg_args) {
     throw UsageError("--framemd5 and --print-ffmpeg-args take one movie, not a batch");
   }
-  RequireNamePattern(options.output);
-  const std::string pattern = *options.output;
+  // One movie named as it is may go to a plain file name.
+  if (options.movies.size() != 1 || IsFolder(options.movies[0])) {
+    RequireNamePattern(options.output);
+  }
+  const std::string pattern = options.output.value_or("");
   const std::optional<OutputTarget> target = CheckRenderOptions(options);
   if (!target || target->kind != OutputKind::kVideo) {
     throw UsageError(

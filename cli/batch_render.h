@@ -10,7 +10,7 @@
 
 namespace glyphreel::cli {
 
-// A batch: more than one movie, a folder, or "{name}" in -o.
+// A batch: more than one movie, a folder, "{name}" in -o, or --skip-existing (a batch of one).
 bool IsBatchRender(const RenderOptions& options);
 
 // Renders every movie and prints what became of each. Returns the exit status: 0 when every

@@ -95,8 +95,8 @@ Running:
                       may use, by its CPU affinity and its container's CPU quota)
   -y, --yes           replace an existing output (a terminal user is asked; elsewhere the
                       render stops before drawing anything)
-  --skip-existing     leave out the movies of a batch whose video exists (to go on after an
-                      interruption); they count as skipped
+  --skip-existing     leave out every movie whose video exists, a single one too (to go on
+                      after an interruption); they count as skipped
   -q, --quiet         no progress line and no summary. The progress line (only where
                       standard error is a terminal) fits its width and counts down over the
                       whole render; a render into files ends with a line saying what it wrote:

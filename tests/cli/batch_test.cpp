@@ -66,9 +66,7 @@ TEST_F(Batch, AFolderWithBadMoviesWritesTheGoodOnesAndReportsTheRest) {
 // An interrupted batch goes on where it stopped: the videos already there are kept as they are.
 TEST_F(Batch, SkipExistingRendersOnlyWhatIsMissing) {
   const std::string first = Good("first.cmv");
-  const std::string second = Good("second.ccmv");
-  (void)first;
-  (void)second;
+  Good("second.ccmv");
   mw::WriteFile(Out("first.mp4"), Bytes(7, 'k'));
   const CommandResult refused = RenderBatch({folder_.Path("in"), "-o", Pattern()});
   EXPECT_EQ(refused.exit_code, 1) << refused.err;  // an existing video is not replaced unasked
@@ -85,6 +83,11 @@ TEST_F(Batch, SkipExistingRendersOnlyWhatIsMissing) {
                             "' exists"),
             std::string::npos)
       << result.err;
+  // One movie into a plain name is skipped alike.
+  const CommandResult one = RenderBatch({first, "--skip-existing", "-o", Out("first.mp4")});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(ReadFile(Out("first.mp4")), "kkkkkkk");
+  EXPECT_NE(one.err.find("1 skipped"), std::string::npos) << one.err;
 }
 
 // What would make a batch fail as a whole is refused before any movie is drawn.
