@@ -225,6 +225,8 @@ int RunBatchRender(const RenderOptions& options) {
       outcome.reason = "out of memory";
     } catch (const std::exception& error) {
       outcome.reason = error.what();
+    } catch (...) {
+      outcome.reason = "an unexpected failure";
     }
     // An encoder that a stop ended fails in its own words; the stop is what happened.
     if (platform::StopSignal() != 0) {
