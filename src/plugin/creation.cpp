@@ -31,7 +31,7 @@ std::unique_ptr<const MovieClip> Create(CreationArguments& args, CreationHost& h
   TilesetSheet tileset = AcquireTileset(std::move(args.tileset), game_folder, host);
   std::string palette_path = args.colors.value_or(game_folder + "/data/init/colors.txt");
   return std::make_unique<const MovieClip>(std::move(movie_bytes), std::move(tileset),
-                                           std::move(palette_path));
+                                           std::move(palette_path), args.channel_order);
 }
 
 }  // namespace
