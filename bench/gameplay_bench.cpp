@@ -213,8 +213,9 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
       time_render("render -o x.mp4 (4:2:0, enlarged twice)", {"-o", folder + "/gameplay.mp4"});
   time_render("render --exact -o x.mp4 (4:4:4, own size)",
               {"--exact", "-o", folder + "/gameplay-exact.mp4"});
-  time_render("render --ffmpeg ffmpeg -o x.mp4 (one ffmpeg fed by a pipe)",
-              {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
+  const double mp4_ffmpeg =
+      time_render("render --ffmpeg ffmpeg -o x.mp4 (an ffmpeg program per segment)",
+                  {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
 
   // ffmpeg alone, with the command's own settings, on distinct frames from memory: once from
   // our BGRA frames (its conversion included), once from frames converted beforehand, which is
@@ -237,15 +238,15 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
                     last_cpu_seconds * scale_up});
     return rows.back().seconds;
   };
-  time_ffmpeg("ffmpeg alone from BGRA, converting",
-              cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, folder + "/unique.mp4",
-                                 std::nullopt),
-              unique);
+  time_ffmpeg(
+      "ffmpeg alone from BGRA, converting",
+      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, folder + "/unique.mp4"),
+      unique);
   const std::string converted = unique + ".yuv";
   const std::string size =
       std::to_string(settings.encoded_width) + "x" + std::to_string(settings.encoded_height);
   std::vector<std::string> convert =
-      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, converted, std::nullopt);
+      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, converted);
   // The same filter, then raw frames instead of the encoder.
   convert.resize(convert.size() - 2);
   while (convert.back() != "tv") convert.pop_back();
@@ -276,6 +277,7 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   }
   std::printf("ratio mp4/running-time %.4f\n", mp4 / running_time);
   std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);
+  std::printf("ratio mp4-ffmpeg/mp4-builtin %.3f\n", mp4_ffmpeg / mp4);
   return 0;
 }
 

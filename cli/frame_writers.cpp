@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "encoding/builtin_encoder.h"
+#include "encoding/ffmpeg_process.h"
+#include "encoding/ffmpeg_segments.h"
 #include "md5.h"
 #include "ordered_pipeline.h"
 #include "output_check.h"
@@ -79,24 +81,8 @@ class RemoveUnlessKept {
 // Feeds the frames of one run to one ffmpeg, and reports ffmpeg's own failure with its words.
 void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const char* label,
                       const std::vector<std::string>& command) {
-  std::unique_ptr<platform::ChildProcess> ffmpeg;
-  try {
-    ffmpeg = platform::ChildProcess::Start(command);
-  } catch (const platform::ProgramNotFound&) {
-    throw CommandError("'" + command[0] + "' was not found: video output needs ffmpeg (" +
-                       platform::FfmpegInstallHint() +
-                       ") or --ffmpeg PROGRAM; PNG frames (-o frames/%05d.png) and raw frames "
-                       "(-o -) need no ffmpeg");
-  } catch (const std::runtime_error& error) {
-    throw CommandError(error.what());
-  }
-  const auto failure = [&](const std::string& what) {
-    const platform::ExitStatus status = ffmpeg->Wait();
-    std::string message = what + " (ffmpeg " + status.Describe() + ")";
-    const std::string tail = ffmpeg->ErrorTail();
-    if (!tail.empty()) message += ":\n" + tail;
-    return CommandError(message);
-  };
+  std::unique_ptr<platform::ChildProcess> ffmpeg = StartFfmpeg(command);
+  const auto failure = [&](const std::string& what) { return FfmpegFailure(*ffmpeg, what); };
   try {
     // A picture is drawn once and sent for every tick it lasts; ffmpeg drops the repeats
     // again and keeps the times.
@@ -205,8 +191,7 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
       if (ffmpeg.empty()) {
         EncodeBuiltIn(plan, draw, attempt, partial.path());
       } else {
-        EncodeWithFfmpeg(plan, draw, "encode",
-                         EncodeCommand(ffmpeg, attempt, format, partial.path(), repeats));
+        EncodeWithFfmpegSegments(plan, draw, attempt, ffmpeg, partial.path());
       }
       if (max_bytes == 0) break;
       std::error_code error;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "encoding/timeline.h"
 #include "ordered_pipeline.h"
 #include "platform.h"
 #include "usage_error.h"
@@ -15,11 +16,6 @@ AVRational TimeBase(const RenderPlan& plan) {
 }
 
 namespace {
-
-// A segment shorter than this spends too much of itself on its key frame and start-up.
-constexpr size_t kMinSegmentPictures = 250;
-// Segments scale better than x264's own threads on pictures this small: two threads each.
-constexpr int kThreadsPerSegment = 2;
 
 // Every segment's encoder is opened alike, so their headers match and their streams join.
 CodecContext OpenEncoder(const RenderPlan& plan, const VideoSettings& settings, int threads,
@@ -220,12 +216,6 @@ int64_t SegmentedEncode::DurationAt(int64_t pts, const Segment& segment) const {
   const auto at = std::lower_bound(begin, end, pts);
   if (at == end || *at != pts) return 0;
   return plan_.EndTick(static_cast<size_t>(at - plan_.ticks.begin())) - pts;
-}
-
-int SegmentCount(size_t pictures, int threads) {
-  const size_t by_length = std::max<size_t>(1, pictures / kMinSegmentPictures);
-  const size_t by_threads = static_cast<size_t>(std::max(1, threads / kThreadsPerSegment));
-  return static_cast<int>(std::min(by_length, by_threads));
 }
 
 }  // namespace glyphreel::cli

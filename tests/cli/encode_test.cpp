@@ -283,7 +283,8 @@ TEST_F(Encode, InterruptedWithSeveralEncodersAtWorkLeavesNothing) {
     if (*ffmpeg) args.insert(args.end(), {"--ffmpeg", ffmpeg});
     RunningCommand running(args, folder_.Path("log.txt"));
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Exists(Out("long.mp4.partial")) && std::chrono::steady_clock::now() < give_up) {
+    // The first file written: the video itself, or the first segment of one.
+    while (FilesIn(folder_.Path("out")) == 0 && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
