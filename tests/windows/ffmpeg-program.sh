@@ -92,8 +92,9 @@ for part in part2 .partial; do
   fi
 done
 
-# Ctrl+C reaches a console program under Wine as SIGINT to the process that runs it, which is
-# not wine's own (that waits for it), but the one running this render in the fixture folder.
+# Ctrl+C reaches a console program under Wine as SIGINT to the process that runs it: for a 64-bit
+# program not wine's own (that one runs start.exe, which waits for it), but the one whose command
+# line starts with the program, in the fixture folder.
 (cd "$fixtures" && GLYPHREEL_STANDIN_DELAY_MS=40 exec wine "$windows_cmd" "${render[@]}" \
   --ffmpeg tools/ffmpeg.exe 2>"$work/interrupted.err" </dev/null) &
 pid=$!
@@ -102,14 +103,20 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 sleep 1
-for running in $(pgrep -f "^Z:.*glyphreel\.exe ${render[*]}" || true); do
-  [ "$(readlink "/proc/$running/cwd")" = "$fixtures" ] && kill -INT "$running"
-done
+# in_fixtures PATTERN: the processes whose command line matches and which run in the fixtures.
+in_fixtures() {
+  local running
+  for running in $(pgrep -f "$1" || true); do
+    [ "$(readlink "/proc/$running/cwd")" = "$fixtures" ] && echo "$running"
+  done
+  return 0
+}
+for running in $(in_fixtures "^[^ ]*glyphreel\.exe ${render[*]}"); do kill -INT "$running"; done
 rc=0
 wait "$pid" || rc=$?
 sleep 0.5
 left=$(ls -A "$fixtures/out")
-if [ "$rc" != 130 ] || [ -n "$left" ] || pgrep -f "$fixtures/tools/ffmpeg" >/dev/null ||
+if [ "$rc" != 130 ] || [ -n "$left" ] || [ -n "$(in_fixtures '^tools/ffmpeg')" ] ||
   ! grep -q "glyphreel: interrupted" "$work/interrupted.err"; then
   fail "interrupted: exit status $rc, files left '$left', $(tr -d '\r' <"$work/interrupted.err" | tail -n 1)"
 else
