@@ -310,10 +310,10 @@ class Segments : public Encode {
   }
 
   CommandResult RenderQuarters(const std::string& path, bool program,
-                               const CommandSetup& setup = {}) {
-    std::vector<std::string> args = {"render",   quarters_, "--tileset", tileset_,
-                                     "--colors", colors_,   "-q",        "--threads",
-                                     "8",        "-o",      path};
+                               const CommandSetup& setup = {}, bool quiet = true) {
+    std::vector<std::string> args = {"render", quarters_,   "--tileset", tileset_, "--colors",
+                                     colors_,  "--threads", "8",         "-o",     path};
+    if (quiet) args.push_back("-q");
     if (program) args.insert(args.end(), {"--ffmpeg", ffmpeg_});
     return RunGlyphreel(args, setup);
   }
