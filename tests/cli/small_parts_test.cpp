@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "encoding/ffmpeg_command.h"
+#include "encoding/ffmpeg_segments.h"
 #include "error_tail.h"
 #include "refusal_hints.h"
 #include "terminal/progress_bar.h"
@@ -95,6 +96,48 @@ TEST(FfmpegCommand, ConcatListGivesEverySegmentItsExactLength) {
             "ffmpeg -hide_banner -nostats -nostdin -loglevel error -f concat -safe 0 -i file:l.txt "
             "-map 0:v:0 -c copy -bsf:v setts=duration=if(eq(N\\,8)\\,PTS*1/30\\,DURATION) "
             "-f webm -y file:o.webm");
+}
+
+// Segments as the built-in encoder cuts them, each cut again where its start times would make a
+// command line longer than Windows passes; together they hold every picture once, in order.
+TEST(FfmpegSegments, CutWhereTheStartTimesWouldGrowTooLong) {
+  std::vector<int64_t> apart, following;
+  for (int64_t i = 0; i < 1000; ++i) {
+    apart.push_back(2 * i);  // a term each
+    following.push_back(i);  // one term in all
+  }
+  struct Case {
+    const std::vector<int64_t>* starts;
+    int count;
+    std::vector<size_t> firsts;
+  };
+  for (const Case& c : {Case{&apart, 2, {0, 250, 500, 750}}, Case{&following, 3, {0, 333, 666}},
+                        Case{&apart, 1, {0, 333, 666}}}) {
+    const std::vector<FfmpegSegment> segments = CutSegments(*c.starts, c.count, 400);
+    ASSERT_EQ(segments.size(), c.firsts.size());
+    for (size_t i = 0; i < segments.size(); ++i) {
+      EXPECT_EQ(segments[i].first, c.firsts[i]);
+      EXPECT_EQ(segments[i].end, i + 1 < segments.size() ? c.firsts[i + 1] : 1000u);
+    }
+  }
+  // 400 terms of start ticks as large as a month at 100 fps stay far within 32767 characters.
+  std::vector<int64_t> late;
+  for (int64_t i = 0; i < 400; ++i) late.push_back(260000000 + 3 * i);
+  EXPECT_LT(StartTicksExpression(late).size(), 16000u);
+}
+
+// A single picture that lasts is sent again at its last tick, so its length can be told.
+TEST(FfmpegSegments, ALastingSinglePictureIsSentTwice) {
+  RenderPlan plan;
+  plan.frames = {7};
+  plan.ticks = {0};
+  plan.end_tick = 5;
+  const SentPictures sent = PicturesToSend(plan);
+  EXPECT_EQ(sent.pictures, (std::vector<size_t>{0, 0}));
+  EXPECT_EQ(sent.starts, (std::vector<int64_t>{0, 4}));
+  EXPECT_EQ(sent.end, 5);
+  plan.end_tick = 1;
+  EXPECT_EQ(PicturesToSend(plan).starts, (std::vector<int64_t>{0}));
 }
 
 struct SettingsCase {
