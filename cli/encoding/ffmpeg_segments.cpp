@@ -241,8 +241,13 @@ void EncodeWithFfmpegSegments(const RenderPlan& plan, const DrawFunction& draw,
                               const std::string& path) {
   const SentPictures sent = PicturesToSend(plan);
   if (sent.starts.empty()) throw CommandError("no frames to encode");
+  // The join's list is read a line at a time: a name that breaks a line could not stand in it,
+  // and one ffmpeg writes that video (its start times all on one command line).
+  const bool listable = path.find_first_of("\r\n") == std::string::npos;
   const int processes = SegmentCount(sent.starts.size(), plan.threads);
-  const std::vector<FfmpegSegment> segments = CutSegments(sent.starts, processes, kMaxStartTerms);
+  const std::vector<FfmpegSegment> segments =
+      listable ? CutSegments(sent.starts, processes, kMaxStartTerms)
+               : std::vector<FfmpegSegment>{{0, sent.starts.size()}};
   std::optional<RepeatedTicks> last;
   if (sent.starts.size() > 1) {
     last = RepeatedTicks{static_cast<int64_t>(sent.starts.size()), sent.starts.back(), sent.end};

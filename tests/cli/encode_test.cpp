@@ -357,6 +357,16 @@ TEST_F(Segments, TheProgramsJoinedVideoIsTheBuiltInOne) {
   EXPECT_EQ(FilesIn(folder_.Path("out")), 6u);
 }
 
+// A name that breaks a line cannot stand in the join's list: one ffmpeg writes that video.
+TEST_F(Segments, ANameWithALineBreakTakesOneEncoder) {
+  const std::string path = Out("two\nlines.mp4");
+  EXPECT_SUCCESS(RenderQuarters(path, true));
+  EXPECT_EQ(PacketField(path, "pts_time").size(), 1000u);
+  const std::string log = ReadFile(folder_.Path("ffmpeg.log"));
+  EXPECT_EQ(log.find(".partial.part"), std::string::npos) << log;
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 1u);
+}
+
 // One of the encoders failing is named with its part of the movie; the others are stopped and
 // nothing of the video stays.
 TEST_F(Segments, AFailingEncoderIsNamedAndNothingStays) {
