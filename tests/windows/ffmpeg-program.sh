@@ -103,11 +103,14 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 sleep 1
-# in_fixtures PATTERN: the processes whose command line matches and which run in the fixtures.
+# in_fixtures PATTERN: the processes whose command line matches and which run in the fixtures
+# (read from /proc: a fresh machine need not have pgrep).
 in_fixtures() {
-  local running
-  for running in $(pgrep -f "$1" || true); do
-    [ "$(readlink "/proc/$running/cwd")" = "$fixtures" ] && echo "$running"
+  local entry line
+  for entry in /proc/[0-9]*; do
+    [ "$(readlink "$entry/cwd" 2>/dev/null)" = "$fixtures" ] || continue
+    line=$(tr '\0' ' ' <"$entry/cmdline" 2>/dev/null) || continue
+    [[ "$line" =~ $1 ]] && echo "${entry#/proc/}"
   done
   return 0
 }
