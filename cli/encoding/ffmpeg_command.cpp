@@ -75,8 +75,8 @@ const char* MuxerName(VideoContainer container) {
   return "gif";
 }
 
-// The first of `count` starts from `first` that begins a new term: where the pictures stop
-// following one a tick.
+// Whether picture i begins a term of the pictures from `first`: the first one does, and each
+// where the pictures stop following one a tick.
 bool StartsTerm(const std::vector<int64_t>& starts, size_t i, size_t first) {
   return i == first || starts[i] - starts[i - 1] != 1;
 }
