@@ -73,6 +73,8 @@ class SegmentRun {
       }
     }
     for (std::thread& thread : threads) thread.join();
+    // Ctrl+C reaches the programs too, and one may have been seen to fail before the stop.
+    if (platform::StopSignal() != 0) throw Interrupted();
     if (error_) std::rethrow_exception(error_);
     progress.Finish();
   }
