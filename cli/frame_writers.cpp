@@ -215,7 +215,7 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
   partial.Keep();
 }
 
-std::string FrameMd5Header(const ClipProperties& p) {
+std::string FrameMd5Header(const VideoInfo& p) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "width %d\nheight %d\nfps %u/%u\nframes %d\npixel_type 0x%08x\naudio_rate %d\n"
@@ -226,8 +226,8 @@ std::string FrameMd5Header(const ClipProperties& p) {
   return text;
 }
 
-void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
-                   const ClipProperties& properties, std::FILE* out) {
+void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw, const VideoInfo& properties,
+                   std::FILE* out) {
   const std::string header = FrameMd5Header(properties);
   WriteOrFail(out, header.data(), header.size(), "the digests");
   Run(

@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "encoding/video_settings.h"
+#include "host/avisynth.h"
 #include "output_target.h"
 #include "render_plan.h"
 
 namespace glyphreel::cli {
-
-// The clip properties --framemd5 reports.
-struct ClipProperties {
-  int width = 0;
-  int height = 0;
-  unsigned fps_numerator = 0;
-  unsigned fps_denominator = 1;
-  int num_frames = 0;
-  int pixel_type = 0;
-  int audio_samples_per_second = 0;
-  int64_t num_audio_samples = 0;
-  int nchannels = 0;
-  int sample_type = 0;
-};
 
 // One PNG per frame, named by `pattern` with the clip's frame number.
 void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
@@ -42,8 +29,9 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
                 const std::string& path, const std::string& ffmpeg, uint64_t max_bytes = 0);
 
 // The property lines, then "frame K MD5" for every planned frame.
-void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw,
-                   const ClipProperties& properties, std::FILE* out);
-std::string FrameMd5Header(const ClipProperties& properties);
+void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw, const VideoInfo& properties,
+                   std::FILE* out);
+// The clip's properties as the host reports them, in --framemd5's header.
+std::string FrameMd5Header(const VideoInfo& properties);
 
 }  // namespace glyphreel::cli

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "game_folder.h"
+
 namespace glyphreel::cli {
 
 // For a movie the plug-in refuses as cut off, damaged (repair helps) or zlib-wrapped (unwrap
@@ -20,9 +22,6 @@ struct LookContext {
 
 // For a game folder without data/init/init.txt and for a missing colors.txt.
 std::string GameFolderHint(const std::string& message, const LookContext& look);
-
-// The plug-in's default game folder, used when the script gives none.
-inline constexpr char kDefaultGameFolder[] = "C:/Dwarf Fortress/";
 
 // `text` as one word of a POSIX shell: as it is when it is plain, else in single quotes.
 std::string ShellWord(const std::string& text);

@@ -174,21 +174,6 @@ double Seconds(const RenderPlan& plan, int64_t frames) {
 
 void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-ClipProperties PropertiesOf(const VideoInfo& vi) {
-  ClipProperties p;
-  p.width = vi.width;
-  p.height = vi.height;
-  p.fps_numerator = vi.fps_numerator;
-  p.fps_denominator = vi.fps_denominator;
-  p.num_frames = vi.num_frames;
-  p.pixel_type = vi.pixel_type;
-  p.audio_samples_per_second = vi.audio_samples_per_second;
-  p.num_audio_samples = vi.num_audio_samples;
-  p.nchannels = vi.nchannels;
-  p.sample_type = vi.sample_type;
-  return p;
-}
-
 // `batch`: the progress line of a batch, which this render goes on (and leaves open); null for
 // a render of its own line.
 void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
@@ -268,7 +253,7 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   };
 
   if (options.framemd5) {
-    WriteFrameMd5(plan, draw, PropertiesOf(vi), stdout);
+    WriteFrameMd5(plan, draw, vi, stdout);
   } else if (target->kind == OutputKind::kRawStdout) {
     platform::UseBinaryStandardOutput();
     WriteRawFrames(plan, draw, stdout);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_folder.h"
 #include "plugin/movie_file.h"
 #include "plugin/tileset.h"
 #include "refusal.h"
@@ -14,8 +15,6 @@
 namespace glyphreel {
 
 namespace {
-
-constexpr char kDefaultGameFolder[] = "C:/Dwarf Fortress/";
 
 // Paths are joined by plain concatenation: the default folder's trailing slash gives a doubled
 // one, passed on as is.
