@@ -4,11 +4,10 @@
 #include <system_error>
 
 #include "platform.h"
+#include "refusal.h"
 
 namespace glyphreel::cli {
 namespace {
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool IsFile(const std::string& path) {
   std::error_code error;
@@ -56,14 +55,13 @@ std::string ShellWord(const std::string& text) {
 }
 
 std::string MovieHint(const std::string& message, const std::string& movie) {
-  if (StartsWith(message, "Glyphreel: the CMV movie is cut off") ||
-      StartsWith(message, "Glyphreel: the CCMV movie is cut off") ||
-      StartsWith(message, "Glyphreel: Couldn't decompress frames!")) {
+  const RefusalKind kind = RefusalKindOf(message);
+  if (kind == RefusalKind::kMovieCutOff || kind == RefusalKind::kFramesUndecompressed) {
     return "\nglyphreel: 'glyphreel repair " + ShellWord(movie) + " " +
            ShellWord(Beside(movie, "-repaired")) +
            "' writes a movie of every whole frame it still holds";
   }
-  if (StartsWith(message, "Glyphreel: CCMVs from the Reelcutter")) {
+  if (kind == RefusalKind::kMovieZlibWrapped) {
     return "\nglyphreel: the file is a movie wrapped in one zlib stream: 'glyphreel unwrap " +
            ShellWord(movie) + " " + ShellWord(Beside(movie, "-unwrapped")) +
            "' writes the plain movie inside";
@@ -73,7 +71,8 @@ std::string MovieHint(const std::string& message, const std::string& movie) {
 
 std::string GameFolderHint(const std::string& message, const LookContext& look) {
   const std::string folder = look.dfdir ? *look.dfdir : kDefaultGameFolder;
-  if (message == "Glyphreel: Invalid 'DFdir'!") {
+  const RefusalKind kind = RefusalKindOf(message);
+  if (kind == RefusalKind::kNoGameFolder) {
     const std::string looked_for = folder + "/data/init/init.txt";
     if (!look.dfdir) {
       return "\nglyphreel: give the game folder with --dfdir DIR, or a tileset image with "
@@ -93,7 +92,7 @@ std::string GameFolderHint(const std::string& message, const LookContext& look) 
     }
     return hint;
   }
-  if (!look.colors && StartsWith(message, "Glyphreel: Couldn't open color file")) {
+  if (!look.colors && kind == RefusalKind::kNoColorFile) {
     if (!look.dfdir) {
       return "\nglyphreel: give a palette with --colors FILE, or the game folder with --dfdir DIR";
     }

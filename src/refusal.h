@@ -2,6 +2,7 @@
 // The error that the host-free parts of the system (movie decoding, game text files, the cell
 // renderer) raise. Its text is the full user message, starting with "Glyphreel: "; the code that
 // speaks to the host turns it into the host's error with one ThrowError("%s", what()).
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -11,5 +12,37 @@ class Refusal : public std::runtime_error {
  public:
   explicit Refusal(const std::string& message) : std::runtime_error(message) {}
 };
+
+// What a refusal is about, for a reader that has only its text (the command hears the plug-in
+// through a host): every message of a kind begins with the words below, from which the code
+// that raises it builds it, so a reworded message keeps its kind.
+enum class RefusalKind {
+  kOther,
+  kMovieCutOff,           // a CMV or CCMV shorter than it says it is
+  kFramesUndecompressed,  // a CMV chunk whose zlib stream is broken
+  kMovieZlibWrapped,      // a movie inside one zlib stream
+  kNoGameFolder,          // no data/init/init.txt in the game folder
+  kNoColorFile,           // no palette file
+};
+
+inline constexpr char kCmvCutOff[] = "Glyphreel: the CMV movie is cut off";
+inline constexpr char kCcmvCutOff[] = "Glyphreel: the CCMV movie is cut off";
+inline constexpr char kFramesUndecompressed[] = "Glyphreel: Couldn't decompress frames!";
+inline constexpr char kMovieZlibWrapped[] =
+    "Glyphreel: CCMVs from the Reelcutter are currently unsupported!";
+inline constexpr char kNoGameFolder[] = "Glyphreel: Invalid 'DFdir'!";
+inline constexpr char kNoColorFile[] = "Glyphreel: Couldn't open color file";
+
+inline RefusalKind RefusalKindOf(const std::string& message) {
+  const auto begins = [&message](const char* words) {
+    return message.compare(0, std::strlen(words), words) == 0;
+  };
+  if (begins(kCmvCutOff) || begins(kCcmvCutOff)) return RefusalKind::kMovieCutOff;
+  if (begins(kFramesUndecompressed)) return RefusalKind::kFramesUndecompressed;
+  if (begins(kMovieZlibWrapped)) return RefusalKind::kMovieZlibWrapped;
+  if (message == kNoGameFolder) return RefusalKind::kNoGameFolder;
+  if (begins(kNoColorFile)) return RefusalKind::kNoColorFile;
+  return RefusalKind::kOther;
+}
 
 }  // namespace glyphreel

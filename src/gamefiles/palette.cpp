@@ -15,10 +15,10 @@ constexpr size_t kPaletteEntries = 16;
 constexpr size_t kComponentTags = 3 * kPaletteEntries;
 
 // The path as the user gave it; a NUL, which no file name can hold, is shown as \0.
-Refusal PaletteRefusal(const char* what, const std::string& path) {
+Refusal PaletteRefusal(const char* beginning, const std::string& path) {
   std::string shown;
   for (char c : path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-  return Refusal(std::string("Glyphreel: ") + what + " '" + shown + "'");
+  return Refusal(std::string(beginning) + " '" + shown + "'");
 }
 
 bool HasTagCounts(const std::string& text) {
@@ -49,11 +49,11 @@ uint32_t Pack(int32_t red, int32_t green, int32_t blue) {
 
 std::vector<uint32_t> LoadPalette(std::string path) {
   // A NUL would end the name the system opens: some other file would be read.
-  if (path.find('\0') != std::string::npos) throw PaletteRefusal("Couldn't open color file", path);
+  if (path.find('\0') != std::string::npos) throw PaletteRefusal(kNoColorFile, path);
   std::ifstream file(path);  // text mode: the platform's line ends become '\n'
-  if (file.fail()) throw PaletteRefusal("Couldn't open color file", path);
+  if (file.fail()) throw PaletteRefusal(kNoColorFile, path);
   const std::string text = ReadWholeFile(file);
-  if (!HasTagCounts(text)) throw PaletteRefusal("Invalid color data in", path);
+  if (!HasTagCounts(text)) throw PaletteRefusal("Glyphreel: Invalid color data in", path);
 
   // A tag's place decides which component it gives; its name only finds its value, and a value
   // that doesn't read as a number repeats the one before it.

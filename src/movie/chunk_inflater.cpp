@@ -44,7 +44,7 @@ class InflateStream {
     ended = result == Z_STREAM_END;
     if (ended) return produced;
     if (result != Z_BUF_ERROR) {
-      throw Refusal("Glyphreel: Couldn't decompress frames! inflate() error " +
+      throw Refusal(std::string(kFramesUndecompressed) + " inflate() error " +
                     std::to_string(result));
     }
     // Z_FINISH reports both a full output buffer and used-up input as Z_BUF_ERROR; only the
@@ -57,10 +57,10 @@ class InflateStream {
   [[noreturn]] void RefuseIncompleteStream() const {
     const std::string chunk = "chunk at byte offset " + std::to_string(chunk_offset_);
     if (length_ == 0) {
-      throw Refusal("Glyphreel: Couldn't decompress frames! The " + chunk +
+      throw Refusal(std::string(kFramesUndecompressed) + " The " + chunk +
                     " is empty (its length is 0), but every chunk holds a complete zlib stream");
     }
-    throw Refusal("Glyphreel: Couldn't decompress frames! The zlib stream of the " + chunk +
+    throw Refusal(std::string(kFramesUndecompressed) + " The zlib stream of the " + chunk +
                   " ends before its end marker: the chunk is cut short");
   }
 

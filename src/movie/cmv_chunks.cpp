@@ -15,13 +15,13 @@ std::string ChunkAt(uint64_t offset) {
 
 void CheckChunkFits(const uint8_t* data, uint64_t at, uint64_t left) {
   if (left < 4) {
-    throw Refusal("Glyphreel: the CMV movie is cut off: " + ChunkAt(at) +
+    throw Refusal(std::string(kCmvCutOff) + ": " + ChunkAt(at) +
                   " needs 4 bytes for its length, but the file has only " + std::to_string(left) +
                   " left");
   }
   const uint32_t length = ReadUnsignedWord(data, static_cast<size_t>(at));
   if (length > left - 4) {
-    throw Refusal("Glyphreel: the CMV movie is cut off: " + ChunkAt(at) + " declares " +
+    throw Refusal(std::string(kCmvCutOff) + ": " + ChunkAt(at) + " declares " +
                   std::to_string(length) + " compressed bytes, but the file has only " +
                   std::to_string(left - 4) + " after its length");
   }

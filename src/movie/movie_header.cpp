@@ -84,7 +84,7 @@ uint64_t CcmvCellCount(const MovieHeader& header) {
 void CheckCcmvLength(const MovieHeader& header, size_t size) {
   const uint64_t needed = header.start_offset + 4 * CcmvCellCount(header);
   if (size < needed) {
-    throw Refusal("Glyphreel: the CCMV movie is cut off: " +
+    throw Refusal(std::string(kCcmvCutOff) + ": " +
                   Counted(header.ccmv_frame_count, "frame", "frames") + " of " +
                   std::to_string(header.columns) + " by " + std::to_string(header.rows) +
                   " cells need a file of " + std::to_string(needed) + " bytes, but it has " +
@@ -96,9 +96,7 @@ MovieHeader ReadMovieHeader(const uint8_t* data, size_t size) {
   // Checked before the length so that even a stub of such a file gets the message that explains
   // why it will never be accepted.
   if (IsZlibWrapped(data, size)) {
-    throw Refusal(
-        "Glyphreel: CCMVs from the Reelcutter are currently unsupported! See Glyphreel.txt for "
-        "details.");
+    throw Refusal(std::string(kMovieZlibWrapped) + " See Glyphreel.txt for details.");
   }
   RequireSize(size, kCommonHeaderSize, "movie file");
 

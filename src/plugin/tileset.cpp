@@ -49,7 +49,7 @@ HostClipPtr Guarded(Step&& step) {
 // is refused either way.
 std::string FontImagePath(const TilesetArgument& tileset, const std::string& game_folder) {
   std::ifstream init_file(game_folder + "/data/init/init.txt", std::ios::in | std::ios::binary);
-  if (!init_file.is_open()) throw Refusal("Glyphreel: Invalid 'DFdir'!");
+  if (!init_file.is_open()) throw Refusal(kNoGameFolder);
   const std::string init_text = ReadWholeFile(init_file);
   const std::string font_name = FontFileName(init_text, game_folder + "/data/art/");
   if (tileset.kind == TilesetArgument::Kind::kPath) return tileset.path;
