@@ -48,7 +48,7 @@ step "Exports and imports of the packages"
 bash tests/windows/check-binaries.sh dist
 # Our 32-bit host's functions are stdcall, as an MSVC-built host's are.
 bash tests/windows/check-stdcall.sh \
-  "$(find build-win32/minihost -name 'c_exports.cpp.obj' | head -n 1)"
+  "$(find build-win32/minihost -path '*/c_interface/exports.cpp.obj' | head -n 1)"
 
 step "Wine"
 # One 64-bit prefix, which runs the 32-bit programs as well.

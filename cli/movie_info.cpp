@@ -5,7 +5,7 @@
 #include "movie/chunk_cache.h"
 #include "movie/chunk_index.h"
 #include "movie/counted.h"
-#include "plugin/movie_file.h"
+#include "movie/movie_file.h"
 #include "refusal.h"
 
 namespace glyphreel::cli {

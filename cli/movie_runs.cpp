@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "movie/movie_store.h"
-#include "plugin/movie_file.h"
+#include "movie/movie_file.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "minihost/c_interface.h"
+#include "minihost/c_interface/interface.h"
 #include "minihost/shared_module.h"
 
 namespace minihost {

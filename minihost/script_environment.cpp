@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "minihost/host_filters.h"
+#include "minihost/filters/host_filters.h"
 
 namespace minihost {
 namespace {

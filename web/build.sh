@@ -101,14 +101,14 @@ ln -sfn /usr/include/stb "$deps/include/stb"
 core_sources=(
   src/movie/movie_header.cpp src/movie/chunk_inflater.cpp src/movie/cmv_chunks.cpp
   src/movie/decoder.cpp src/movie/chunk_index.cpp src/movie/chunk_cache.cpp
-  src/movie/movie_store.cpp
+  src/movie/movie_store.cpp src/movie/movie_file.cpp
   src/gamefiles/tag_lookup.cpp src/gamefiles/font_name.cpp src/gamefiles/palette.cpp
   src/image/image_file.cpp src/image/pixel_rows.cpp src/image/stb_image_impl.cpp
   src/clip/cpu_features.cpp src/clip/direct_drawing.cpp src/clip/indexed_glyphs.cpp
   src/clip/indexed_avx2.cpp src/clip/indexed_wasm_simd.cpp src/clip/term_tiles.cpp
   src/clip/term_tiles_avx2.cpp
   src/clip/cell_renderer.cpp src/clip/frame_store.cpp src/clip/movie_clip.cpp
-  src/plugin/creation.cpp src/plugin/movie_file.cpp src/plugin/tileset.cpp
+  src/plugin/creation/creation.cpp src/plugin/creation/tileset.cpp
   web/core/web_creation_host.cpp web/core/entry.cpp
 )
 zlib_sources=(adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c)

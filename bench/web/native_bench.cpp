@@ -16,7 +16,7 @@
 
 #include "clip/movie_clip.h"
 #include "long_recording.h"
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 #include "web_creation_host.h"
 
 namespace {

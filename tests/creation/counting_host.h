@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 
 namespace glyphreel::creationtest {
 

@@ -12,7 +12,7 @@
 
 #include "clip_fixtures.h"
 #include "counting_host.h"
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 #include "refusal.h"
 #include "support/movie_writer.h"
 

@@ -10,7 +10,7 @@
 
 #include "clip_fixtures.h"
 #include "counting_host.h"
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 #include "support/failing_allocator.h"
 #include "support/movie_writer.h"
 

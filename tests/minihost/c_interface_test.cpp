@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "minihost/c_interface.h"
+#include "minihost/c_interface/interface.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
 #include "minihost/still_clip.h"

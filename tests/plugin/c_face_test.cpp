@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "minihost/c_filter.h"
+#include "minihost/c_interface/filter.h"
 #include "plugin_session.h"
 
 namespace glyphreel::plugintest {

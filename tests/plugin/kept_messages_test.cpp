@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/kept_messages.h"
+#include "plugin/c_face/kept_messages.h"
 
 namespace glyphreel {
 namespace {

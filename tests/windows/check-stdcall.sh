@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # check-stdcall.sh OBJECT: the 32-bit host's avs_* functions, as compiled into OBJECT (minihost's
-# c_exports.cpp of the i686 build), are stdcall with the argument bytes the interface gives them:
-# each is defined as _avs_xxx@N with N as src/host/avisynth_c.h lists it, which is how an
-# MSVC-built host's functions look to a plug-in. The export table no longer shows this (the
-# program exports plain names), so the object file is asked.
+# c_interface/exports.cpp of the i686 build), are stdcall with the argument bytes the interface
+# gives them: each is defined as _avs_xxx@N with N as src/host/avisynth_c.h lists it, which is
+# how an MSVC-built host's functions look to a plug-in. The export table no longer shows this
+# (the program exports plain names), so the object file is asked.
 set -euo pipefail
 object=${1:?usage: check-stdcall.sh OBJECT}
 nm=${NM:-i686-w64-mingw32-nm}

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "clip/movie_clip.h"
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 #include "refusal.h"
 #include "web_creation_host.h"
 

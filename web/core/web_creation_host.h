@@ -4,7 +4,7 @@
 // disk. The browser face gives the tileset as a path only, never as a clip.
 #include <string>
 
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 
 namespace glyphreel::web {
 

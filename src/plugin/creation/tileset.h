@@ -2,7 +2,7 @@
 // Turns the script's `tileset` argument into the RGB32 sheet whose frame 0 the movie clip keeps.
 #include <string>
 
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 
 namespace glyphreel {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "minihost/host_filters.h"
+#include "minihost/filters/host_filters.h"
 #include "minihost/script_environment.h"
 #include "minihost/still_clip.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "minihost/c_interface.h"
+#include "minihost/c_interface/interface.h"
 
 namespace minihost {
 namespace {

@@ -1,10 +1,10 @@
-#include "plugin/glyphreel_clip.h"
+#include "plugin/cpp_face/cpp_face_clip.h"
 
 #include <string>
 #include <utility>
 
-#include "plugin/avisynth_faces.h"
-#include "plugin/creation.h"
+#include "plugin/creation/avisynth_faces.h"
+#include "plugin/creation/creation.h"
 
 namespace glyphreel {
 

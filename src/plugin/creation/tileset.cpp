@@ -1,4 +1,4 @@
-#include "plugin/tileset.h"
+#include "plugin/creation/tileset.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "minihost/host_filters.h"
+#include "minihost/filters/host_filters.h"
 
 #include "minihost/script_environment.h"
 

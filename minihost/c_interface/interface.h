@@ -1,6 +1,6 @@
 #pragma once
 // Our host's side of the C plug-in interface: what the opaque handles of the interface are here,
-// and how its values meet the host's own. The avs_* functions themselves are in c_exports.cpp.
+// and how its values meet the host's own. The avs_* functions themselves are in exports.cpp.
 //
 // The handles:
 //   AVS_ScriptEnvironment  our environment, plus the last error of the avs_* calls made through

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/vapoursynth.h"
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 
 namespace glyphreel {
 

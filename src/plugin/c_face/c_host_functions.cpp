@@ -1,4 +1,4 @@
-#include "plugin/c_host_functions.h"
+#include "plugin/c_face/c_host_functions.h"
 
 #include <cstring>
 #include <string>

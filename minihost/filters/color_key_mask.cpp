@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "image/pixel_rows.h"
+#include "minihost/filters/host_filters.h"
 #include "minihost/host_clip.h"
-#include "minihost/host_filters.h"
 
 namespace minihost {
 namespace {

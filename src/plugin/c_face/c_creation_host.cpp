@@ -1,10 +1,10 @@
-#include "plugin/c_creation_host.h"
+#include "plugin/c_face/c_creation_host.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "plugin/avisynth_faces.h"
+#include "plugin/creation/avisynth_faces.h"
 
 namespace glyphreel {
 

@@ -8,12 +8,12 @@
 
 #include "clip/movie_clip.h"
 #include "host/avisynth_c.h"
-#include "plugin/avisynth_faces.h"
-#include "plugin/c_creation_host.h"
-#include "plugin/c_host_functions.h"
-#include "plugin/creation.h"
-#include "plugin/face_export.h"
-#include "plugin/kept_messages.h"
+#include "plugin/c_face/c_creation_host.h"
+#include "plugin/c_face/c_host_functions.h"
+#include "plugin/c_face/kept_messages.h"
+#include "plugin/creation/avisynth_faces.h"
+#include "plugin/creation/creation.h"
+#include "plugin/creation/face_export.h"
 
 namespace glyphreel {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "host/avisynth.h"
-#include "plugin/cpp_creation_host.h"
-#include "plugin/creation.h"
-#include "plugin/face_export.h"
-#include "plugin/glyphreel_clip.h"
+#include "plugin/cpp_face/cpp_creation_host.h"
+#include "plugin/cpp_face/cpp_face_clip.h"
+#include "plugin/creation/creation.h"
+#include "plugin/creation/face_export.h"
 
 namespace glyphreel {
 

@@ -2,7 +2,7 @@
 // What a creation needs of a 2.5 host: its clips, frames and the three host filters, through the
 // C++ interface. Only the 2.5 face uses it.
 #include "host/avisynth.h"
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 
 namespace glyphreel {
 

@@ -5,8 +5,8 @@
 #include <exception>
 #include <new>
 
-#include "minihost/c_filter.h"
-#include "minihost/c_interface.h"
+#include "minihost/c_interface/filter.h"
+#include "minihost/c_interface/interface.h"
 
 #if defined(_WIN32)
 #define MINIHOST_C_EXPORT __declspec(dllexport)

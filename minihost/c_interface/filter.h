@@ -6,7 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "minihost/c_interface.h"
+#include "minihost/c_interface/interface.h"
 
 namespace minihost {
 

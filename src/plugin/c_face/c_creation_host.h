@@ -3,8 +3,8 @@
 // filters through the avs_* functions. Only the C face uses it. Nothing here throws a host error:
 // the C interface reports them by value, so they become HostError and HostFilterFault.
 #include "host/avisynth_c.h"
-#include "plugin/c_host_functions.h"
-#include "plugin/creation.h"
+#include "plugin/c_face/c_host_functions.h"
+#include "plugin/creation/creation.h"
 
 namespace glyphreel {
 

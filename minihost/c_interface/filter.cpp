@@ -1,4 +1,4 @@
-#include "minihost/c_filter.h"
+#include "minihost/c_interface/filter.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "plugin/cpp_creation_host.h"
+#include "plugin/cpp_face/cpp_creation_host.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "plugin/avisynth_faces.h"
+#include "plugin/creation/avisynth_faces.h"
 
 namespace glyphreel {
 

@@ -1,4 +1,4 @@
-#include "plugin/creation.h"
+#include "plugin/creation/creation.h"
 
 #include <cstdint>
 #include <new>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game_folder.h"
-#include "plugin/movie_file.h"
-#include "plugin/tileset.h"
+#include "movie/movie_file.h"
+#include "plugin/creation/tileset.h"
 #include "refusal.h"
 #include "text_format.h"
 

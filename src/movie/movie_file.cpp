@@ -1,4 +1,4 @@
-#include "plugin/movie_file.h"
+#include "movie/movie_file.h"
 
 #include <cstdint>
 #include <filesystem>

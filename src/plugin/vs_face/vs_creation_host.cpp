@@ -1,4 +1,4 @@
-#include "plugin/vs_creation_host.h"
+#include "plugin/vs_face/vs_creation_host.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,9 +12,9 @@
 #include "clip/movie_clip.h"
 #include "glyphreel_version.h"
 #include "host/vapoursynth.h"
-#include "plugin/creation.h"
-#include "plugin/face_export.h"
-#include "plugin/vs_creation_host.h"
+#include "plugin/creation/creation.h"
+#include "plugin/creation/face_export.h"
+#include "plugin/vs_face/vs_creation_host.h"
 #include "refusal.h"
 #include "text_format.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/kept_messages.h"
+#include "plugin/c_face/kept_messages.h"
 
 namespace glyphreel {
 
