@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "ordered_pipeline.h"
@@ -60,7 +62,12 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
         zlib->next_out = out_buffer.data();
         zlib->avail_out = static_cast<uInt>(out_buffer.size());
         const int status = inflate(zlib.get(), Z_NO_FLUSH);
-        if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR) {
+        if (status == Z_NEED_DICT) {
+          throw CommandError("'" + input +
+                             "' is a zlib stream that needs a preset dictionary, which no movie "
+                             "is wrapped with");
+        }
+        if (status == Z_DATA_ERROR || status == Z_MEM_ERROR) {
           throw CommandError("'" + input + "' is damaged: zlib reports " +
                              (zlib->msg ? zlib->msg : "error " + std::to_string(status)));
         }
@@ -89,7 +96,80 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
   return result;
 }
 
+// A movie header's first three words: the first word, the columns and the rows.
+constexpr size_t kMovieWords = 12;
+
+int32_t SignedWord(const uint8_t* at) {
+  const uint32_t word =
+      uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+  return word <= 0x7FFFFFFFu ? static_cast<int32_t>(word) : -static_cast<int32_t>(~word) - 1;
+}
+
+// The output file under its .partial name until Commit() gives it the real one.
+class PartialOutput {
+ public:
+  explicit PartialOutput(std::string path) : path_(std::move(path)), partial_(path_ + ".partial") {
+    file_.reset(std::fopen(partial_.c_str(), "wb"));
+    if (!file_) throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
+  }
+  ~PartialOutput() {
+    file_.reset();
+    if (!committed_) std::remove(partial_.c_str());
+  }
+  PartialOutput(const PartialOutput&) = delete;
+  PartialOutput& operator=(const PartialOutput&) = delete;
+  std::FILE* get() const { return file_.get(); }
+
+  void Commit() {
+    if (std::fclose(file_.release()) != 0) {
+      throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
+    }
+    std::error_code error;
+    std::filesystem::rename(partial_, path_, error);
+    if (error) {
+      throw CommandError("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
+    }
+    committed_ = true;
+  }
+
+ private:
+  std::string path_;
+  std::string partial_;
+  File file_;
+  bool committed_ = false;
+};
+
 }  // namespace
+
+bool IsZlibHeader(uint8_t cmf, uint8_t flg) {
+  constexpr int kDeflate = 8;
+  constexpr int kLargestWindow = 7;  // 2^(7 + 8) bytes
+  return (cmf & 0x0F) == kDeflate && (cmf >> 4) <= kLargestWindow && (cmf * 256 + flg) % 31 == 0;
+}
+
+bool LooksZlibWrapped(const uint8_t* data, size_t size) {
+  if (size < 2 || !IsZlibHeader(data[0], data[1])) return false;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  uint8_t start[kMovieWords];
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(std::min<size_t>(size, kBufferBytes));
+  stream.next_out = start;
+  stream.avail_out = sizeof start;
+  const int status = inflate(&stream, Z_SYNC_FLUSH);
+  const bool filled = stream.avail_out == 0;
+  inflateEnd(&stream);
+  return (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) && filled &&
+         SignedWord(start + 4) >= 1 && SignedWord(start + 8) >= 1;
+}
+
+bool FileLooksZlibWrapped(const std::string& path) {
+  File in(std::fopen(path.c_str(), "rb"));
+  if (!in) return false;
+  std::vector<uint8_t> start(kBufferBytes);
+  start.resize(std::fread(start.data(), 1, start.size(), in.get()));
+  return LooksZlibWrapped(start.data(), start.size());
+}
 
 UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested, uint64_t limit) {
@@ -97,29 +177,21 @@ UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
   if (!in) throw CommandError("cannot open '" + input + "': " + SystemReason());
   uint8_t magic[2] = {0, 0};
   const size_t magic_size = std::fread(magic, 1, 2, in.get());
-  if (magic_size < 2 || magic[0] != 0x78 || magic[1] != 0x9C) {
+  if (magic_size < 2 || !IsZlibHeader(magic[0], magic[1])) {
     throw CommandError("'" + input +
-                       "' is not a zlib-wrapped movie (it does not begin with the bytes 0x78 "
-                       "0x9C); the plug-in reads plain CMV and CCMV files as they are");
+                       "' is not a zlib-wrapped movie (it does not begin with a zlib header, "
+                       "such as the bytes 0x78 0x9C); the plug-in reads plain CMV and CCMV "
+                       "files as they are");
   }
   std::rewind(in.get());
   std::error_code error;
   if (std::filesystem::equivalent(input, output, error)) {
     throw CommandError("unwrap writes a new file: give an output other than '" + input + "'");
   }
-  File out(std::fopen(output.c_str(), "wb"));
-  if (!out) throw CommandError("cannot write '" + output + "': " + SystemReason());
-  try {
-    UnwrapResult result = Inflate(input, in.get(), out.get(), stop_requested, limit);
-    if (std::fclose(out.release()) != 0) {
-      throw CommandError("cannot write '" + output + "': " + SystemReason());
-    }
-    return result;
-  } catch (...) {
-    out.reset();
-    std::remove(output.c_str());
-    throw;
-  }
+  PartialOutput out(output);
+  UnwrapResult result = Inflate(input, in.get(), out.get(), stop_requested, limit);
+  out.Commit();
+  return result;
 }
 
 }  // namespace glyphreel::cli
