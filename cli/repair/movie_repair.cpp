@@ -98,12 +98,14 @@ struct Inflated {
 };
 
 // Inflates one chunk's zlib stream as far as it goes, handing at most `keep` bytes to `sink`.
+// One buffer serves every chunk of a movie: a movie of many small chunks would otherwise spend
+// its time clearing a fresh one for each.
 Inflated InflateAsFarAsItGoes(const uint8_t* data, size_t size, uint64_t keep, const Sink& sink,
                               const std::function<bool()>& stop_requested) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
   std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, inflateEnd);
-  Bytes buffer(kInflateBuffer);
+  thread_local Bytes buffer(kInflateBuffer);
   stream.next_in = const_cast<Bytef*>(data);
   stream.avail_in = static_cast<uInt>(size);
   Inflated result;

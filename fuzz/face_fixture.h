@@ -1,0 +1,63 @@
+#pragma once
+// The folder the face fuzz targets call the plug-in in: a game folder, a tileset image, a
+// palette and the movie file (rewritten for every input), under /dev/shm when there is one.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "fuzz_check.h"
+
+namespace glyphreel::fuzz {
+
+class FaceFolder {
+ public:
+  FaceFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                      : tmp                         ? tmp
+                                                                    : "/tmp") +
+                          "/glyphreel-face-fuzz-XXXXXX";
+    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "mkdtemp " + pattern);
+    root_ = pattern;
+    plugintest::WriteGameFolder(Path("game"), "[FULLFONT:font.png]\n", "font.png", 2, 3);
+    plugintest::WritePng(Path("sheet.png"), plugintest::GlyphSheet(2, 3), false);
+    plugintest::WriteText(Path("colors.txt"), plugintest::ColorsText(plugintest::TestPalette()));
+    plugintest::WriteText(Path("short.txt"), "[BLACK_R:0]");
+  }
+  ~FaceFolder() { std::filesystem::remove_all(root_); }
+  FaceFolder(const FaceFolder&) = delete;
+  FaceFolder& operator=(const FaceFolder&) = delete;
+
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  std::string movie() const { return Path("movie.cmv"); }
+
+  // What a text argument may name: the movie, each fixture file, the game folder, a missing
+  // file, a folder that is no game folder, a file of another extension.
+  std::vector<std::string> Paths() const {
+    return {movie(),
+            Path("game"),
+            Path("sheet.png"),
+            Path("colors.txt"),
+            Path("short.txt"),
+            Path("absent.cmv"),
+            root_,
+            Path("game/data/init/init.txt")};
+  }
+
+  void WriteMovie(const uint8_t* data, size_t size) const {
+    std::FILE* file = std::fopen(movie().c_str(), "wb");
+    FUZZ_CHECK(file != nullptr, "cannot write " + movie());
+    FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size, "cannot write the movie");
+    FUZZ_CHECK(std::fclose(file) == 0, "cannot write the movie");
+  }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace glyphreel::fuzz

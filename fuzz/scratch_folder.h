@@ -1,0 +1,48 @@
+#pragma once
+// A folder for a target's files, under /dev/shm when there is one, removed at exit.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+
+namespace glyphreel::fuzz {
+
+inline const std::string& ScratchFolder() {
+  static const std::string* folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                      : tmp                         ? tmp
+                                                                    : "/tmp") +
+                          "/glyphreel-fuzz-XXXXXX";
+    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "mkdtemp " + pattern);
+    std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
+    return new std::string(pattern);
+  }();
+  return *folder;
+}
+
+inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  FUZZ_CHECK(file != nullptr, "cannot write " + path);
+  FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size, "cannot write " + path);
+  FUZZ_CHECK(std::fclose(file) == 0, "cannot write " + path);
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+}  // namespace glyphreel::fuzz
