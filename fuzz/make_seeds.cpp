@@ -133,6 +133,38 @@ std::vector<std::pair<std::string, mw::Bytes>> Wrapped() {
   return Damaged(wrapped);
 }
 
+// The arguments target's input: which reader (0 render, 1 info, 2 repair, 3 --frames, 4 --crop,
+// 5 --fps, 6 seconds, 7 --max-size), then its words, each ended by a NUL.
+std::vector<std::pair<std::string, std::string>> CommandLines() {
+  using namespace std::string_literals;
+  return {
+      {"render_video",
+       "\0render\0fort.cmv\0-o\0fort.mp4\0--fps\030000/1001\0--max-size\01.5M\0"
+       "--width\0640\0--quality\09\0--from\01.25\0--to\012\0-y\0"s},
+      {"render_png",
+       "\0render\0--frames\010-20\0--crop\00,0,40,12\0--scale\02\0-o\0f/%05d.png\0"
+       "--\0-odd.cmv\0"s},
+      {"render_digests", "\0render\0m.cmv\0--framemd5\0--skip\03\0--threads\04\0"s},
+      {"info", "\1info\0m.cmv\0"s},
+      {"repair", "\2in.cmv\0out.cmv\0-q\0-y\0"s},
+      {"frames",
+       "\3"
+       "12-"s},
+      {"crop",
+       "\4"
+       "1,2,3,4"s},
+      {"fps",
+       "\5"
+       "24000/1001"s},
+      {"seconds",
+       "\6"
+       "12.5"s},
+      {"size",
+       "\7"
+       "500kib"s},
+  };
+}
+
 // A face target's input: the arguments' bytes (see argument_bytes.h), then a movie.
 std::vector<std::pair<std::string, mw::Bytes>> Calls(
     const std::vector<std::pair<std::string, mw::Bytes>>& calls) {
@@ -213,8 +245,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path dir = argv[1];
-  for (const char* target :
-       {"decoder", "script", "gamefiles", "repair", "unwrap", "vsface", "cface", "cppface"})
+  for (const char* target : {"decoder", "script", "gamefiles", "repair", "unwrap", "vsface",
+                             "cface", "cppface", "arguments"})
     fs::create_directories(dir / target);
   for (const auto& [name, bytes] : Movies()) {
     Write(dir / "decoder" / name, bytes.data(), bytes.size());
@@ -236,6 +268,8 @@ int main(int argc, char** argv) {
     Write(dir / "cface" / name, bytes.data(), bytes.size());
     Write(dir / "cppface" / name, bytes.data(), bytes.size());
   }
+  for (const auto& [name, text] : CommandLines())
+    Write(dir / "arguments" / name, text.data(), text.size());
   for (const auto& [name, text] : Texts())
     Write(dir / "gamefiles" / name, text.data(), text.size());
   return 0;

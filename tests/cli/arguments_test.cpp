@@ -202,9 +202,18 @@ TEST(VideoArguments, RatesSecondsAndSizes) {
       EXPECT_EQ(ParseSeconds("--from", c.text).milliseconds, c.value);
     }
   }
-  const ValueCase kSizes[] = {{"10M", 10 << 20}, {"10MB", 10 << 20}, {"500k", 500 << 10},
-                              {"1.5G", 3 << 29}, {"2048", 2048},     {"10 M", -1},
-                              {"10T", -1},       {"12", -1},         {"M", -1}};
+  const ValueCase kSizes[] = {{"10M", 10 << 20},
+                              {"10MB", 10 << 20},
+                              {"500k", 500 << 10},
+                              {"1.5G", 3 << 29},
+                              {"2048", 2048},
+                              {"10 M", -1},
+                              {"10T", -1},
+                              {"12", -1},
+                              {"M", -1},
+                              // Once read as 5029044551973601: thousandths times a GiB pass 2^64.
+                              {"777777776gb", int64_t{777777776} << 30},
+                              {"2147483647.999G", (int64_t{2147483647} << 30) + 1072668082}};
   for (const ValueCase& c : kSizes) {
     SCOPED_TRACE(c.text);
     if (c.value < 0) {
