@@ -11,6 +11,7 @@
 
 #include "ordered_pipeline.h"
 #include "output_check.h"
+#include "partial_output.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -40,7 +41,7 @@ class Inflater {
 };
 
 // Does the inflating; the caller removes the output when this throws.
-UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
+UnwrapResult Inflate(const std::string& input, std::FILE* in, PartialOutput& out,
                      const std::function<bool()>& stop_requested, uint64_t limit) {
   std::vector<uint8_t> in_buffer(kBufferBytes);
   std::vector<uint8_t> out_buffer(kBufferBytes);
@@ -77,9 +78,7 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
                              " bytes, more than the plug-in reads (movies must be below 2 GiB); "
                              "stopped");
         }
-        if (made > 0 && std::fwrite(out_buffer.data(), 1, made, out) != made) {
-          throw CommandError("cannot write the unwrapped movie: " + SystemReason());
-        }
+        out.Write(out_buffer.data(), made);
         result.output_bytes += made;
         if (status == Z_STREAM_END) {
           stream_ended = true;
@@ -104,40 +103,6 @@ int32_t SignedWord(const uint8_t* at) {
       uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
   return word <= 0x7FFFFFFFu ? static_cast<int32_t>(word) : -static_cast<int32_t>(~word) - 1;
 }
-
-// The output file under its .partial name until Commit() gives it the real one.
-class PartialOutput {
- public:
-  explicit PartialOutput(std::string path) : path_(std::move(path)), partial_(path_ + ".partial") {
-    file_.reset(std::fopen(partial_.c_str(), "wb"));
-    if (!file_) throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-  }
-  ~PartialOutput() {
-    file_.reset();
-    if (!committed_) std::remove(partial_.c_str());
-  }
-  PartialOutput(const PartialOutput&) = delete;
-  PartialOutput& operator=(const PartialOutput&) = delete;
-  std::FILE* get() const { return file_.get(); }
-
-  void Commit() {
-    if (std::fclose(file_.release()) != 0) {
-      throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-    }
-    std::error_code error;
-    std::filesystem::rename(partial_, path_, error);
-    if (error) {
-      throw CommandError("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
-    }
-    committed_ = true;
-  }
-
- private:
-  std::string path_;
-  std::string partial_;
-  File file_;
-  bool committed_ = false;
-};
 
 }  // namespace
 
@@ -189,7 +154,7 @@ UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
     throw CommandError("unwrap writes a new file: give an output other than '" + input + "'");
   }
   PartialOutput out(output);
-  UnwrapResult result = Inflate(input, in.get(), out.get(), stop_requested, limit);
+  UnwrapResult result = Inflate(input, in.get(), out, stop_requested, limit);
   out.Commit();
   return result;
 }

@@ -1,29 +1,21 @@
 #pragma once
 // The folder the face fuzz targets call the plug-in in: a game folder, a tileset image, a
 // palette and the movie file (rewritten for every input), under /dev/shm when there is one.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
 #include "fuzz_check.h"
+#include "scratch_folder.h"
 
 namespace glyphreel::fuzz {
 
 class FaceFolder {
  public:
-  FaceFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                      : tmp                         ? tmp
-                                                                    : "/tmp") +
-                          "/glyphreel-face-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "mkdtemp " + pattern);
-    root_ = pattern;
+  FaceFolder() : root_(MakeTempFolder("glyphreel-face-fuzz")) {
     plugintest::WriteGameFolder(Path("game"), "[FULLFONT:font.png]\n", "font.png", 2, 3);
     plugintest::WritePng(Path("sheet.png"), plugintest::GlyphSheet(2, 3), false);
     plugintest::WriteText(Path("colors.txt"), plugintest::ColorsText(plugintest::TestPalette()));
@@ -49,12 +41,8 @@ class FaceFolder {
             Path("game/data/init/init.txt")};
   }
 
-  void WriteMovie(const uint8_t* data, size_t size) const {
-    std::FILE* file = std::fopen(movie().c_str(), "wb");
-    FUZZ_CHECK(file != nullptr, "cannot write " + movie());
-    FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size, "cannot write the movie");
-    FUZZ_CHECK(std::fclose(file) == 0, "cannot write the movie");
-  }
+  // The movie file, written anew for every input.
+  void WriteMovie(const uint8_t* data, size_t size) const { WriteBytes(movie(), data, size); }
 
  private:
   std::string root_;

@@ -1,5 +1,6 @@
 #pragma once
-// A folder for a target's files, under /dev/shm when there is one, removed at exit.
+// A folder for a target's files, under /dev/shm when there is one, removed at exit, and the
+// reading and writing of whole files in it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,16 +15,21 @@
 
 namespace glyphreel::fuzz {
 
+// A new folder named `name`-XXXXXX under /dev/shm (or TMPDIR, or /tmp).
+inline std::string MakeTempFolder(const std::string& name) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                    : tmp                         ? tmp
+                                                                  : "/tmp") +
+                        "/" + name + "-XXXXXX";
+  FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "mkdtemp " + pattern);
+  return pattern;
+}
+
 inline const std::string& ScratchFolder() {
   static const std::string* folder = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                      : tmp                         ? tmp
-                                                                    : "/tmp") +
-                          "/glyphreel-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "mkdtemp " + pattern);
     std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
-    return new std::string(pattern);
+    return new std::string(MakeTempFolder("glyphreel-fuzz"));
   }();
   return *folder;
 }

@@ -15,6 +15,7 @@
 #include "movie/movie_header.h"
 #include "ordered_pipeline.h"
 #include "output_check.h"
+#include "partial_output.h"
 #include "refusal.h"
 #include "unwrap.h"
 #include "usage_error.h"
@@ -45,49 +46,6 @@ Bytes ReadInput(const std::string& path) {
   }
   return bytes;
 }
-
-// The repaired movie, written beside its name and moved there once complete.
-class OutputFile {
- public:
-  explicit OutputFile(std::string path) : path_(std::move(path)), partial_(path_ + ".partial") {
-    file_ = std::fopen(partial_.c_str(), "wb");
-    if (!file_) throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-  }
-  ~OutputFile() {
-    if (file_) std::fclose(file_);
-    if (!committed_) std::remove(partial_.c_str());
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void Write(const uint8_t* data, size_t size) {
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-      throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-    }
-    written_ += size;
-  }
-  uint64_t written() const { return written_; }
-  void Commit() {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) {
-      throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-    }
-    std::error_code error;
-    std::filesystem::rename(partial_, path_, error);
-    if (error) {
-      throw CommandError("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
-    }
-    committed_ = true;
-  }
-
- private:
-  std::string path_;
-  std::string partial_;
-  std::FILE* file_ = nullptr;
-  bool committed_ = false;
-  uint64_t written_ = 0;
-};
 
 enum class StreamEnd { kComplete, kEndsEarly, kDamaged };
 
@@ -172,14 +130,14 @@ class ChunkDeflater {
 
 std::string Frames(int64_t n) { return Counted(n, "whole frame", "whole frames"); }
 
-void WriteWord(OutputFile& out, uint32_t word) {
+void WriteWord(PartialOutput& out, uint32_t word) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                             static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
   out.Write(bytes, sizeof bytes);
 }
 
 // The first `kept_bytes` the chunk's stream inflates to, deflated again as a chunk of their own.
-void WriteChunkOf(OutputFile& out, const uint8_t* stream, size_t present, uint64_t kept_bytes,
+void WriteChunkOf(PartialOutput& out, const uint8_t* stream, size_t present, uint64_t kept_bytes,
                   const std::function<bool()>& stop_requested) {
   ChunkDeflater deflater;
   InflateAsFarAsItGoes(
@@ -199,8 +157,8 @@ std::string FrameLimitCut(int64_t frames, const std::string& chunk) {
 // Chunk by chunk: an intact one is copied as it stands; of a damaged or cut-off one, the whole
 // frames it still inflates to become a new chunk. A cut-off chunk is the end of the file, and so
 // is the chunk that reaches the plug-in's frame limit.
-void RepairCmv(const Bytes& movie, const MovieHeader& header, OutputFile& out, RepairReport& report,
-               const std::function<bool()>& stop_requested) {
+void RepairCmv(const Bytes& movie, const MovieHeader& header, PartialOutput& out,
+               RepairReport& report, const std::function<bool()>& stop_requested) {
   const uint64_t size = movie.size();
   const uint64_t frame_bytes = 2 * static_cast<uint64_t>(header.cells_per_frame());
   // A file that ends inside its sound section is a movie of no frames to the plug-in, which
@@ -286,7 +244,7 @@ std::string OtherKindCounted(uint64_t count) {
 
 // A CCMV declares its frame count in its header: it becomes the count of whole frames present,
 // or the next count below it that still reads as a CCMV (a frame or two fewer).
-void RepairCcmv(const Bytes& movie, const MovieHeader& header, OutputFile& out,
+void RepairCcmv(const Bytes& movie, const MovieHeader& header, PartialOutput& out,
                 RepairReport& report) {
   const uint64_t frame_bytes = 4 * static_cast<uint64_t>(header.cells_per_frame());
   const uint64_t body = movie.size() - header.start_offset;
@@ -356,7 +314,7 @@ RepairReport RepairMovie(const std::string& input, const std::string& output,
   }
   if (NeedsUnwrap(movie, &header)) RefuseWrapped(input);
   RepairReport report;
-  OutputFile out(output);
+  PartialOutput out(output);
   if (header.kind == MovieKind::kCmv) {
     RepairCmv(movie, header, out, report, stop_requested);
   } else {
