@@ -130,6 +130,10 @@ class ChunkDeflater {
 
 std::string Frames(int64_t n) { return Counted(n, "whole frame", "whole frames"); }
 
+std::string PartialFrameBytes(uint64_t n) {
+  return Counted(static_cast<int64_t>(n), "byte", "bytes") + " of a partial frame";
+}
+
 void WriteWord(PartialOutput& out, uint32_t word) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                             static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
@@ -222,8 +226,7 @@ void RepairCmv(const Bytes& movie, const MovieHeader& header, PartialOutput& out
     if (!cut && !complete) {
       what += ", the rest of the chunk dropped";
     } else if (scan.bytes > kept_bytes) {
-      what += ", the " + std::to_string(scan.bytes - kept_bytes) +
-              " bytes of a partial frame after them dropped";
+      what += ", the " + PartialFrameBytes(scan.bytes - kept_bytes) + " after them dropped";
     }
     report.dropped.push_back(what);
     if (cut) return;
@@ -256,25 +259,23 @@ void RepairCcmv(const Bytes& movie, const MovieHeader& header, PartialOutput& ou
     return;
   }
   uint64_t kept = whole;
-  std::string misread;
-  while (!OtherKindCounted(kept).empty()) {
-    if (misread.empty()) misread = OtherKindCounted(kept);
-    --kept;
+  std::string misread;  // "10001 frames would read as ..., 10000 as ..."
+  for (std::string other; !(other = OtherKindCounted(kept)).empty(); --kept) {
+    misread += (misread.empty() ? std::to_string(kept) + " frames" : ", " + std::to_string(kept)) +
+               " would read as " + other;
   }
   report.frames_kept = static_cast<int64_t>(kept);
   WriteWord(out, static_cast<uint32_t>(kept));
   out.Write(movie.data() + kLengthBytes, static_cast<size_t>(header.start_offset) - kLengthBytes);
   out.Write(movie.data() + header.start_offset, static_cast<size_t>(kept * frame_bytes));
   const uint64_t partial = body - whole * frame_bytes;
-  std::string what = "the file holds " + Frames(static_cast<int64_t>(whole)) + " of the " +
-                     std::to_string(declared) + " its header declares" +
-                     (partial > 0 ? "; the " + std::to_string(partial) +
-                                        " bytes of a partial frame after them dropped"
-                                  : std::string());
+  std::string what =
+      "the file holds " + Frames(static_cast<int64_t>(whole)) + " of the " +
+      std::to_string(declared) + " its header declares" +
+      (partial > 0 ? "; the " + PartialFrameBytes(partial) + " after them dropped" : std::string());
   if (kept < whole) {
     what += "; the last " + Frames(static_cast<int64_t>(whole - kept)) +
-            " dropped too, since a CCMV that counts " + std::to_string(whole) +
-            " frames would read as " + misread;
+            " dropped too, since a CCMV that counts " + misread;
   }
   report.dropped.push_back(what);
 }
