@@ -59,9 +59,10 @@ std::string ShellWord(const std::string& text) {
 std::string MovieHint(const std::string& message, const std::string& movie) {
   // The plug-in knows a wrapped movie only by the default level's two bytes; at any other level
   // it takes the file for a broken CCMV, which unwrap helps with and repair does not.
+  const bool about_the_movie = StartsWith(message, "Glyphreel: the movie") ||
+                               StartsWith(message, "Glyphreel: the CCMV movie");
   const bool wrapped = StartsWith(message, "Glyphreel: CCMVs from the Reelcutter") ||
-                       (!StartsWith(message, "Glyphreel: Only CMV and CCMV files supported!") &&
-                        FileLooksZlibWrapped(movie));
+                       (about_the_movie && FileLooksZlibWrapped(movie));
   if (wrapped) {
     return "\nglyphreel: the file is a movie wrapped in one zlib stream: 'glyphreel unwrap " +
            ShellWord(movie) + " " + ShellWord(Beside(movie, "-unwrapped")) +

@@ -148,6 +148,11 @@ TEST_F(Unwrap, TheRefusalOfAWrappedMovieNamesUnwrapAtEveryLevel) {
     SCOPED_TRACE(level);
     const std::string in = Write("wrapped.ccmv", DeflateWith(Payload(), level, 15));
     EXPECT_NE(MovieHint(plug_in_refusal, in).find("'glyphreel unwrap "), std::string::npos);
+    EXPECT_NE(MovieHint("Glyphreel: the movie's frame size of 1 column by 0 rows is invalid", in)
+                  .find("'glyphreel unwrap "),
+              std::string::npos);
+    // A refusal of something else says nothing of the movie.
+    EXPECT_EQ(MovieHint("Glyphreel: Invalid 'DFdir'!", in), "");
   }
   Bytes plain = {0x78, 0x01, 0, 0, 80, 0, 0, 0, 25, 0, 0, 0, 1, 2, 3, 4};
   EXPECT_FALSE(LooksZlibWrapped(plain.data(), plain.size()));
