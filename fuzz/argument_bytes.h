@@ -3,6 +3,7 @@
 // movie file's bytes. Each argument is one byte of which name and which kind of value, then its
 // value: a path of the fixture (or none), or a text of the input's own bytes, or a number. The
 // names are mostly the face's own, so that most calls get past the host's checks to the plug-in.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
