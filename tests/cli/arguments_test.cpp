@@ -202,18 +202,9 @@ TEST(VideoArguments, RatesSecondsAndSizes) {
       EXPECT_EQ(ParseSeconds("--from", c.text).milliseconds, c.value);
     }
   }
-  const ValueCase kSizes[] = {{"10M", 10 << 20},
-                              {"10MB", 10 << 20},
-                              {"500k", 500 << 10},
-                              {"1.5G", 3 << 29},
-                              {"2048", 2048},
-                              {"10 M", -1},
-                              {"10T", -1},
-                              {"12", -1},
-                              {"M", -1},
-                              // Once read as 5029044551973601: thousandths times a GiB pass 2^64.
-                              {"777777776gb", int64_t{777777776} << 30},
-                              {"2147483647.999G", (int64_t{2147483647} << 30) + 1072668082}};
+  const ValueCase kSizes[] = {{"10M", 10 << 20}, {"10MB", 10 << 20}, {"500k", 500 << 10},
+                              {"1.5G", 3 << 29}, {"2048", 2048},     {"10 M", -1},
+                              {"10T", -1},       {"12", -1},         {"M", -1}};
   for (const ValueCase& c : kSizes) {
     SCOPED_TRACE(c.text);
     if (c.value < 0) {
@@ -222,6 +213,10 @@ TEST(VideoArguments, RatesSecondsAndSizes) {
       EXPECT_EQ(ParseByteSize(c.text), static_cast<uint64_t>(c.value));
     }
   }
+  // Sizes whose thousandths times a GiB pass 2^64 (777777776G was once 5029044551973601 bytes).
+  EXPECT_EQ(ParseByteSize("777777776gb"), uint64_t{777777776} << 30);
+  EXPECT_EQ(ParseByteSize("2147483647.999G"),
+            (uint64_t{2147483647} << 30) + 999 * (uint64_t{1} << 30) / 1000);
 }
 
 }  // namespace
