@@ -62,7 +62,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver --wait
 fi
 # One Wine server for the whole stage, not one started and stopped around every program: fewer
-# chances for a client to lose it on a loaded machine. Ended however the stage ends.
+# chances for a client to lose it on a loaded machine. Ended however the stage ends; one left
+# running for this prefix by an earlier stage is ended first, as -p starts no second one.
+wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
