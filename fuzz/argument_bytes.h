@@ -32,7 +32,9 @@ class ByteReader {
   ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
   std::string Text(size_t most) {
-    const size_t length = std::min<size_t>(Next() % (most + 1), size_ - at_);
+    // The length byte is taken first: what is left is counted after it.
+    const size_t wanted = Next() % (most + 1);
+    const size_t length = std::min<size_t>(wanted, size_ - at_);
     std::string text(reinterpret_cast<const char*>(data_ + at_), length);
     at_ += length;
     return text;

@@ -3,7 +3,6 @@
 // palette and the movie file (rewritten for every input), under /dev/shm when there is one.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,12 @@ namespace glyphreel::fuzz {
 class FaceFolder {
  public:
   FaceFolder() : root_(MakeTempFolder("glyphreel-face-fuzz")) {
+    RemoveAtExit(root_);
     plugintest::WriteGameFolder(Path("game"), "[FULLFONT:font.png]\n", "font.png", 2, 3);
     plugintest::WritePng(Path("sheet.png"), plugintest::GlyphSheet(2, 3), false);
     plugintest::WriteText(Path("colors.txt"), plugintest::ColorsText(plugintest::TestPalette()));
     plugintest::WriteText(Path("short.txt"), "[BLACK_R:0]");
   }
-  ~FaceFolder() { std::filesystem::remove_all(root_); }
   FaceFolder(const FaceFolder&) = delete;
   FaceFolder& operator=(const FaceFolder&) = delete;
 

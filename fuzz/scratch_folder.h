@@ -3,8 +3,10 @@
 // reading and writing of whole files in it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,19 +28,36 @@ inline std::string MakeTempFolder(const std::string& name) {
   return pattern;
 }
 
+// Removes `folder` and all in it when the process exits (the targets keep their fixtures to the
+// end, so no destructor would).
+inline void RemoveAtExit(const std::string& folder) {
+  static std::vector<std::string>* folders = [] {
+    std::atexit([] {
+      for (const std::string& f : *folders) {
+        std::error_code error;
+        std::filesystem::remove_all(f, error);
+      }
+    });
+    return new std::vector<std::string>;
+  }();
+  folders->push_back(folder);
+}
+
 inline const std::string& ScratchFolder() {
   static const std::string* folder = [] {
-    std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
-    return new std::string(MakeTempFolder("glyphreel-fuzz"));
+    auto* made = new std::string(MakeTempFolder("glyphreel-fuzz"));
+    RemoveAtExit(*made);
+    return made;
   }();
   return *folder;
 }
 
 inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  FUZZ_CHECK(file != nullptr, "cannot write " + path);
-  FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size, "cannot write " + path);
-  FUZZ_CHECK(std::fclose(file) == 0, "cannot write " + path);
+  FUZZ_CHECK(file != nullptr, "cannot write " + path + ": " + std::strerror(errno));
+  FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size,
+             "cannot write " + path + ": " + std::strerror(errno));
+  FUZZ_CHECK(std::fclose(file) == 0, "cannot write " + path + ": " + std::strerror(errno));
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
