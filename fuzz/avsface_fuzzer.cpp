@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "argument_bytes.h"
 #include "face_fixture.h"
 #include "fuzz_check.h"
-#include "fuzz_movie_limits.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
 #include "minihost/still_clip.h"
@@ -77,12 +75,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& f = TheFixture();
-  const glyphreel::fuzz::FuzzCall call = glyphreel::fuzz::ReadFuzzCall(
-      data, size, {"", "", "DFdir", "tileset", "colors"}, f.folder.Paths());
-  if (glyphreel::fuzz::CouldMakeHugeCmv(call.movie, call.movie_size)) return 0;
-  f.folder.WriteMovie(call.movie, call.movie_size);
+  const auto call = f.folder.TakeCall(data, size, {"", "", "DFdir", "tileset", "colors"});
+  if (!call) return 0;
   std::vector<minihost::ScriptEnvironment::Argument> arguments;
-  for (const auto& argument : call.arguments) {
+  for (const auto& argument : call->arguments) {
     // A script's text ends at its first NUL; the host copies it.
     const char* name = argument.name.empty() ? nullptr : argument.name.c_str();
     AVSValue value;

@@ -3,11 +3,14 @@
 // palette and the movie file (rewritten for every input), under /dev/shm when there is one.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "argument_bytes.h"
 #include "fixtures.h"
 #include "fuzz_check.h"
+#include "fuzz_movie_limits.h"
 #include "scratch_folder.h"
 
 namespace glyphreel::fuzz {
@@ -40,8 +43,15 @@ class FaceFolder {
             Path("game/data/init/init.txt")};
   }
 
-  // The movie file, written anew for every input.
-  void WriteMovie(const uint8_t* data, size_t size) const { WriteBytes(movie(), data, size); }
+  // The call an input spells with the face's argument `names`, its movie written; none for a
+  // movie the targets leave out (fuzz_movie_limits.h).
+  std::optional<FuzzCall> TakeCall(const uint8_t* data, size_t size,
+                                   const std::vector<std::string>& names) const {
+    FuzzCall call = ReadFuzzCall(data, size, names, Paths());
+    if (CouldMakeHugeCmv(call.movie, call.movie_size)) return std::nullopt;
+    WriteBytes(movie(), call.movie, call.movie_size);
+    return call;
+  }
 
  private:
   std::string root_;

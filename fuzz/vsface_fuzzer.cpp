@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "argument_bytes.h"
 #include "face_fixture.h"
 #include "fuzz_check.h"
-#include "fuzz_movie_limits.h"
 #include "support/vscore/core.h"
 
 namespace {
@@ -76,13 +74,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& f = TheFixture();
-  const glyphreel::fuzz::FuzzCall call = glyphreel::fuzz::ReadFuzzCall(
-      data, size, {"source", "dfdir", "tileset", "tileset_clip", "colors"}, f.folder.Paths());
-  if (glyphreel::fuzz::CouldMakeHugeCmv(call.movie, call.movie_size)) return 0;
-  f.folder.WriteMovie(call.movie, call.movie_size);
+  const auto call =
+      f.folder.TakeCall(data, size, {"source", "dfdir", "tileset", "tileset_clip", "colors"});
+  if (!call) return 0;
   {
     vscore::Arguments arguments;
-    for (const auto& argument : call.arguments) {
+    for (const auto& argument : call->arguments) {
       // The map keeps a positional argument under no name; the core's calls have none.
       const char* key = argument.name.empty() ? "source" : argument.name.c_str();
       switch (argument.kind) {
