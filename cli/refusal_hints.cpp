@@ -5,6 +5,7 @@
 
 #include "platform.h"
 #include "refusal.h"
+#include "unwrap.h"
 
 namespace glyphreel::cli {
 namespace {
@@ -56,15 +57,22 @@ std::string ShellWord(const std::string& text) {
 
 std::string MovieHint(const std::string& message, const std::string& movie) {
   const RefusalKind kind = RefusalKindOf(message);
-  if (kind == RefusalKind::kMovieCutOff || kind == RefusalKind::kFramesUndecompressed) {
-    return "\nglyphreel: 'glyphreel repair " + ShellWord(movie) + " " +
-           ShellWord(Beside(movie, "-repaired")) +
-           "' writes a movie of every whole frame it still holds";
-  }
-  if (kind == RefusalKind::kMovieZlibWrapped) {
+  // The plug-in knows a wrapped movie only by the default level's two bytes; at any other level
+  // it takes the file for a broken CCMV, which unwrap helps with and repair does not.
+  const bool about_the_movie =
+      kind == RefusalKind::kMovieContent || kind == RefusalKind::kCcmvCutOff;
+  const bool wrapped =
+      kind == RefusalKind::kMovieZlibWrapped || (about_the_movie && FileLooksZlibWrapped(movie));
+  if (wrapped) {
     return "\nglyphreel: the file is a movie wrapped in one zlib stream: 'glyphreel unwrap " +
            ShellWord(movie) + " " + ShellWord(Beside(movie, "-unwrapped")) +
            "' writes the plain movie inside";
+  }
+  if (kind == RefusalKind::kCmvCutOff || kind == RefusalKind::kCcmvCutOff ||
+      kind == RefusalKind::kFramesUndecompressed) {
+    return "\nglyphreel: 'glyphreel repair " + ShellWord(movie) + " " +
+           ShellWord(Beside(movie, "-repaired")) +
+           "' writes a movie of every whole frame it still holds";
   }
   return std::string();
 }

@@ -18,11 +18,13 @@ class Refusal : public std::runtime_error {
 // that raises it builds it, so a reworded message keeps its kind.
 enum class RefusalKind {
   kOther,
-  kMovieCutOff,           // a CMV or CCMV shorter than it says it is
+  kCmvCutOff,             // a CMV shorter than its chunks say
+  kCcmvCutOff,            // a CCMV shorter than its header says
   kFramesUndecompressed,  // a CMV chunk whose zlib stream is broken
   kMovieZlibWrapped,      // a movie inside one zlib stream
   kNoGameFolder,          // no data/init/init.txt in the game folder
   kNoColorFile,           // no palette file
+  kMovieContent,          // any other refusal of what the movie file holds
 };
 
 inline constexpr char kCmvCutOff[] = "Glyphreel: the CMV movie is cut off";
@@ -32,16 +34,20 @@ inline constexpr char kMovieZlibWrapped[] =
     "Glyphreel: CCMVs from the Reelcutter are currently unsupported!";
 inline constexpr char kNoGameFolder[] = "Glyphreel: Invalid 'DFdir'!";
 inline constexpr char kNoColorFile[] = "Glyphreel: Couldn't open color file";
+inline constexpr char kMovieWords[] = "Glyphreel: the movie";
+inline constexpr char kCcmvWords[] = "Glyphreel: the CCMV movie";
 
 inline RefusalKind RefusalKindOf(const std::string& message) {
   const auto begins = [&message](const char* words) {
     return message.compare(0, std::strlen(words), words) == 0;
   };
-  if (begins(kCmvCutOff) || begins(kCcmvCutOff)) return RefusalKind::kMovieCutOff;
+  if (begins(kCmvCutOff)) return RefusalKind::kCmvCutOff;
+  if (begins(kCcmvCutOff)) return RefusalKind::kCcmvCutOff;
   if (begins(kFramesUndecompressed)) return RefusalKind::kFramesUndecompressed;
   if (begins(kMovieZlibWrapped)) return RefusalKind::kMovieZlibWrapped;
   if (message == kNoGameFolder) return RefusalKind::kNoGameFolder;
   if (begins(kNoColorFile)) return RefusalKind::kNoColorFile;
+  if (begins(kMovieWords) || begins(kCcmvWords)) return RefusalKind::kMovieContent;
   return RefusalKind::kOther;
 }
 

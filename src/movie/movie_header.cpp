@@ -40,11 +40,11 @@ void RequireSize(size_t size, size_t needed, const std::string& what) {
 
 void CheckGrid(int32_t columns, int32_t rows) {
   if (columns < 1 || rows < 1) {
-    throw Refusal("Glyphreel: the movie's frame size of " + GridText(columns, rows) +
+    throw Refusal(std::string(kMovieWords) + "'s frame size of " + GridText(columns, rows) +
                   " is invalid: columns and rows must each be at least 1");
   }
   if (static_cast<int64_t>(columns) * rows > kInt32Max) {
-    throw Refusal("Glyphreel: the movie's frame size of " + GridText(columns, rows) +
+    throw Refusal(std::string(kMovieWords) + "'s frame size of " + GridText(columns, rows) +
                   " is too large: a frame holds at most " + std::to_string(kInt32Max) + " cells");
   }
 }
@@ -53,7 +53,7 @@ void CheckGrid(int32_t columns, int32_t rows) {
 // file is no movie at all; the message says both readings.
 void CheckCcmvFrameCount(int32_t frames) {
   if (frames < 0) {
-    throw Refusal("Glyphreel: the movie is neither a CMV nor a CCMV: its first word, " +
+    throw Refusal(std::string(kMovieWords) + " is neither a CMV nor a CCMV: its first word, " +
                   std::to_string(frames) +
                   ", is no CMV version (10000, 10001 or 10005) and, read as the frame count of "
                   "a CCMV, is negative");
@@ -65,7 +65,7 @@ void CheckCcmvCellBytes(const MovieHeader& header) {
   const uint64_t cells = CcmvCellCount(header);
   const uint64_t cell_bytes = 4 * cells;
   if (cells > static_cast<uint64_t>(kInt32Max / 4)) {
-    throw Refusal("Glyphreel: the CCMV movie is too large: " + Counted(frames, "frame", "frames") +
+    throw Refusal(std::string(kCcmvWords) + " is too large: " + Counted(frames, "frame", "frames") +
                   " of " + GridText(header.columns, header.rows) + " take " +
                   std::to_string(cell_bytes) + " bytes of cells, more than the " +
                   std::to_string(kInt32Max) + " a CCMV can hold");
