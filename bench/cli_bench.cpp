@@ -20,7 +20,7 @@
 
 #include "gameplay_bench.h"
 #include "movie_writer.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

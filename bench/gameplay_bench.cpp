@@ -18,8 +18,8 @@
 #include "encoding/timeline.h"
 #include "encoding/video_settings.h"
 #include "movie_writer.h"
-#include "platform.h"
-#include "png_encoder.h"
+#include "output/png_encoder.h"
+#include "platform/platform.h"
 
 extern char** environ;
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "platform.h"
+#include "command/command_line.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   // What the command prints is data (digests, movie facts, raw frames): the same bytes on every

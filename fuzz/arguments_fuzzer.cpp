@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
+#include "command/arguments.h"
+#include "command/usage_error.h"
 #include "fuzz_check.h"
-#include "usage_error.h"
 
 namespace {
 

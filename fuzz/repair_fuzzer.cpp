@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "command/usage_error.h"
 #include "fuzz_check.h"
 #include "fuzz_movie_limits.h"
-#include "movie_info.h"
+#include "movies/movie_info.h"
+#include "movies/movie_repair.h"
 #include "refusal.h"
-#include "repair/movie_repair.h"
 #include "scratch_folder.h"
-#include "usage_error.h"
 
 namespace {
 

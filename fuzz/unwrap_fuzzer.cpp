@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "command/usage_error.h"
 #include "fuzz_check.h"
-#include "ordered_pipeline.h"
+#include "movies/unwrap.h"
+#include "render/ordered_pipeline.h"
 #include "scratch_folder.h"
-#include "unwrap.h"
-#include "usage_error.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <new>
 
+#include "command/usage_error.h"
 #include "encoding/libav_handles.h"
 #include "encoding/segmented_encode.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "terminal/progress_bar.h"
-#include "usage_error.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -1,7 +1,7 @@
 // Builds without libavcodec: videos go through an ffmpeg program only.
 #include "encoding/builtin_encoder.h"
 
-#include "usage_error.h"
+#include "command/usage_error.h"
 
 namespace glyphreel::cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "encoding/video_settings.h"
-#include "output_target.h"
+#include "output/output_target.h"
 
 namespace glyphreel::cli {
 

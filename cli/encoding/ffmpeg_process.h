@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
-#include "usage_error.h"
+#include "command/usage_error.h"
+#include "platform/platform.h"
 
 namespace glyphreel::cli {
 

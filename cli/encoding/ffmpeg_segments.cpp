@@ -12,14 +12,14 @@
 #include <system_error>
 #include <thread>
 
+#include "command/usage_error.h"
 #include "encoding/ffmpeg_command.h"
 #include "encoding/ffmpeg_process.h"
 #include "encoding/timeline.h"
-#include "ordered_pipeline.h"
-#include "output_check.h"
-#include "platform.h"
+#include "output/output_check.h"
+#include "platform/platform.h"
+#include "render/ordered_pipeline.h"
 #include "terminal/progress_bar.h"
-#include "usage_error.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -10,11 +10,11 @@
 #include <system_error>
 #include <vector>
 
+#include "command/usage_error.h"
 #include "encoding/libav_handles.h"
-#include "ordered_pipeline.h"
-#include "platform.h"
+#include "platform/platform.h"
+#include "render/ordered_pipeline.h"
 #include "terminal/progress_bar.h"
-#include "usage_error.h"
 
 namespace glyphreel::cli {
 namespace {

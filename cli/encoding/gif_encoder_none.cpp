@@ -1,7 +1,7 @@
 // Builds without libavcodec and libavformat write every GIF through an ffmpeg program.
 #include "encoding/gif_encoder.h"
 
-#include "usage_error.h"
+#include "command/usage_error.h"
 
 namespace glyphreel::cli {
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "error_tail.h"
+#include "platform/error_tail.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <string>
 
+#include "command/usage_error.h"
 #include "encoding/timeline.h"
-#include "ordered_pipeline.h"
-#include "platform.h"
-#include "usage_error.h"
+#include "platform/platform.h"
+#include "render/ordered_pipeline.h"
 
 namespace glyphreel::cli {
 

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <string>
 
-#include "usage_error.h"
+#include "command/usage_error.h"
 
 namespace glyphreel::cli {
 namespace {

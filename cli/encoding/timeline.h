@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "arguments.h"
+#include "command/arguments.h"
 
 namespace glyphreel::cli {
 

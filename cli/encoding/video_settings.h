@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "output_target.h"
+#include "output/output_target.h"
 
 namespace glyphreel::cli {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace glyphreel::cli {
 namespace {

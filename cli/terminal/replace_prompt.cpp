@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform.h"
-#include "usage_error.h"
+#include "command/usage_error.h"
+#include "platform/platform.h"
 
 namespace glyphreel::cli {
 

@@ -1,9 +1,9 @@
-#include "arguments.h"
+#include "command/arguments.h"
 
 #include <gtest/gtest.h>
 
-#include "output_target.h"
-#include "usage_error.h"
+#include "command/usage_error.h"
+#include "output/output_target.h"
 
 namespace glyphreel::cli {
 namespace {

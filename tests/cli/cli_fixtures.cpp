@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "minihost/plugin_loader.h"
-#include "png_encoder.h"
+#include "output/png_encoder.h"
 
 namespace glyphreel::cli {
 

@@ -13,7 +13,7 @@
 #include "cli_fixtures.h"
 #include "cli_temp_folder.h"
 #include "command_runner.h"
-#include "md5.h"
+#include "output/md5.h"
 
 namespace glyphreel::cli {
 

@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "output/md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ordered_pipeline.h"
+#include "render/ordered_pipeline.h"
 
 #include <gtest/gtest.h>
 

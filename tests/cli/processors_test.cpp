@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace glyphreel::cli::platform {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "command/refusal_hints.h"
 #include "encoding/ffmpeg_command.h"
 #include "encoding/ffmpeg_segments.h"
-#include "error_tail.h"
-#include "refusal_hints.h"
+#include "platform/error_tail.h"
 #include "terminal/progress_bar.h"
 #include "terminal/replace_prompt.h"
 #include "terminal/summary.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "usage_error.h"
+#include "command/usage_error.h"
 
 namespace glyphreel::cli {
 namespace {

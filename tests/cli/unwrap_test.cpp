@@ -1,4 +1,4 @@
-#include "unwrap.h"
+#include "movies/unwrap.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cli_temp_folder.h"
-#include "ordered_pipeline.h"
-#include "refusal_hints.h"
-#include "usage_error.h"
+#include "command/refusal_hints.h"
+#include "command/usage_error.h"
+#include "render/ordered_pipeline.h"
 
 namespace glyphreel::cli {
 namespace {

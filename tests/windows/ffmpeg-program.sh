@@ -22,7 +22,7 @@ mkdir -p "$work"
 bash "$here/make-fixtures.sh" "$work/fixtures"
 fixtures=$work/fixtures
 mkdir -p "$fixtures/tools" "$fixtures/out"
-flags=(-std=c++17 -O2 -Wall -Wextra -Werror -I"$top/cli" "$here/ffmpeg_standin.cpp" "$top/cli/md5.cpp")
+flags=(-std=c++17 -O2 -Wall -Wextra -Werror -I"$top/cli" "$here/ffmpeg_standin.cpp" "$top/cli/output/md5.cpp")
 g++ "${flags[@]}" -o "$fixtures/tools/ffmpeg"
 x86_64-w64-mingw32-g++-posix "${flags[@]}" -static -o "$fixtures/tools/ffmpeg.exe"
 

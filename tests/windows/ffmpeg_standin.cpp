@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "md5.h"
+#include "output/md5.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

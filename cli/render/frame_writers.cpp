@@ -1,0 +1,243 @@
+#include "render/frame_writers.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "command/usage_error.h"
+#include "encoding/builtin_encoder.h"
+#include "encoding/ffmpeg_process.h"
+#include "encoding/ffmpeg_segments.h"
+#include "output/md5.h"
+#include "output/output_check.h"
+#include "output/png_encoder.h"
+#include "platform/platform.h"
+#include "render/ordered_pipeline.h"
+#include "terminal/progress_bar.h"
+
+namespace glyphreel::cli {
+namespace {
+
+// Encodes at a bit rate after the first, at most; and never below this many bits a second.
+constexpr int kMaxSizeRounds = 3;
+constexpr int64_t kLowestBitRate = 20000;
+
+bool StopRequested() { return platform::StopSignal() != 0; }
+
+// Two results per thread keep every thread busy while the writer takes one; large frames are
+// held to a memory budget that a 32-bit process can afford.
+int ResultsInFlight(int threads, size_t frame_bytes) {
+  const size_t budget = sizeof(void*) == 4 ? size_t{256} << 20 : size_t{1} << 30;
+  const size_t affordable = frame_bytes > 0 ? budget / frame_bytes : budget;
+  return static_cast<int>(std::clamp<size_t>(affordable, 2, 2 * static_cast<size_t>(threads)));
+}
+
+// Draws every planned frame on the worker threads, `finish` turning the picture into what the
+// writer wants, and hands the results to `write` in order.
+void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
+         const std::function<void(PipelineJob&)>& finish,
+         const std::function<void(int64_t frame, const PipelineJob&)>& write) {
+  ProgressPass progress(plan.progress, label);
+  const size_t frame_bytes = plan.geometry.OutputBytes();
+  RunOrderedPipeline(
+      static_cast<int64_t>(plan.frames.size()), plan.threads,
+      ResultsInFlight(plan.threads, frame_bytes),
+      [&](PipelineJob& job) {
+        job.data.resize(frame_bytes);
+        draw(plan.frames[static_cast<size_t>(job.job)], job.data.data());
+        if (finish) finish(job);
+      },
+      [&](const PipelineJob& job) {
+        write(plan.frames[static_cast<size_t>(job.job)], job);
+        progress.Update(job.job + 1);
+      },
+      StopRequested);
+  progress.Finish();
+}
+
+void WriteOrFail(std::FILE* out, const void* data, size_t size, const char* what) {
+  if (size > 0 && std::fwrite(data, 1, size, out) != size) {
+    throw CommandError(std::string("cannot write ") + what + ": " + SystemReason());
+  }
+}
+
+// Removes a file when a run fails or is interrupted, unless told that it is complete.
+class RemoveUnlessKept {
+ public:
+  explicit RemoveUnlessKept(std::string path) : path_(std::move(path)) {}
+  ~RemoveUnlessKept() {
+    if (!kept_) std::remove(path_.c_str());
+  }
+  void Keep() { kept_ = true; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+// Feeds the frames of one run to one ffmpeg, and reports ffmpeg's own failure with its words.
+void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const char* label,
+                      const std::vector<std::string>& command, bool gif) {
+  std::unique_ptr<platform::ChildProcess> ffmpeg = StartFfmpeg(command, gif);
+  const auto failure = [&](const std::string& what) { return FfmpegFailure(*ffmpeg, what); };
+  try {
+    // A picture is drawn once and sent for every tick it lasts; ffmpeg drops the repeats
+    // again and keeps the times.
+    Run(plan, draw, label, nullptr, [&](int64_t, const PipelineJob& job) {
+      const size_t i = static_cast<size_t>(job.job);
+      for (int64_t tick = plan.StartTick(i); tick < plan.EndTick(i); ++tick) {
+        if (!ffmpeg->Write(job.data.data(), job.data.size())) {
+          if (StopRequested()) throw Interrupted();
+          throw failure("ffmpeg stopped reading frames");
+        }
+      }
+    });
+  } catch (const Interrupted&) {
+    ffmpeg->Terminate();
+    ffmpeg->Wait();
+    throw;
+  }
+  ffmpeg->CloseInput();
+  if (!ffmpeg->Wait().Success()) {
+    if (StopRequested()) throw Interrupted();
+    throw failure("ffmpeg failed");
+  }
+}
+
+void MoveIntoPlace(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) throw CommandError("cannot rename '" + from + "' to '" + to + "': " + error.message());
+}
+
+}  // namespace
+
+void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
+                      const FramePattern& pattern) {
+  std::vector<std::string> written;
+  const int width = plan.geometry.OutputWidth();
+  const int height = plan.geometry.OutputHeight();
+  try {
+    Run(
+        plan, draw, "png",
+        [&](PipelineJob& job) {
+          SwapRedAndBlue(job.data.data(), job.data.size() / 4);
+          job.data = EncodePng(job.data.data(), width, height);
+        },
+        [&](int64_t frame, const PipelineJob& job) {
+          const std::string name = pattern.FileName(frame);
+          std::FILE* file = std::fopen(name.c_str(), "wb");
+          if (!file) throw CommandError("cannot write '" + name + "': " + SystemReason());
+          written.push_back(name);
+          const bool complete =
+              std::fwrite(job.data.data(), 1, job.data.size(), file) == job.data.size();
+          const std::string reason = complete ? std::string() : SystemReason();
+          if (std::fclose(file) != 0 || !complete) {
+            throw CommandError("cannot write '" + name +
+                               "': " + (complete ? SystemReason() : reason));
+          }
+        });
+  } catch (...) {
+    for (const std::string& name : written) std::remove(name.c_str());
+    throw;
+  }
+}
+
+void WriteRawFrames(const RenderPlan& plan, const DrawFunction& draw, std::FILE* out) {
+  Run(plan, draw, "raw", nullptr, [&](int64_t, const PipelineJob& job) {
+    WriteOrFail(out, job.data.data(), job.data.size(), "the frames to standard output");
+  });
+  if (std::fflush(out) != 0) {
+    throw CommandError("cannot write the frames to standard output: " + SystemReason());
+  }
+}
+
+void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
+                const std::string& path, const std::string& ffmpeg, uint64_t max_bytes) {
+  if (plan.frames.empty()) throw CommandError("no frames to encode");
+  // ffmpeg writes beside the target and the result takes the target's name only when complete,
+  // so a failed run neither leaves half a video nor destroys an earlier one.
+  RemoveUnlessKept partial(path + ".partial");
+  const RawVideoFormat format = plan.Format();
+  // A single picture goes at the plain rate, every tick a frame: the last picture's length is
+  // told from its start.
+  std::optional<RepeatedTicks> repeats;
+  if (plan.ticks.size() > 1) {
+    repeats =
+        RepeatedTicks{static_cast<int64_t>(plan.ticks.size()), plan.ticks.back(), plan.end_tick};
+  }
+  if (settings.container == VideoContainer::kGif) {
+    RemoveUnlessKept palette(path + ".palette.png");
+    // The palette wants every colour, not every tick: each picture goes once.
+    RenderPlan once = plan;
+    once.ticks.clear();
+    EncodeWithFfmpeg(once, draw, "colours",
+                     GifPaletteCommand(ffmpeg, settings, format, palette.path()), true);
+    EncodeWithFfmpeg(
+        plan, draw, "gif",
+        GifEncodeCommand(ffmpeg, settings, format, palette.path(), partial.path(), repeats), true);
+  } else {
+    // Over --max-size, the video is encoded again at the bit rate that fits, and again a little
+    // lower should that encoder overshoot.
+    VideoSettings attempt = settings;
+    const double seconds =
+        static_cast<double>(plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size())
+                                               : plan.end_tick) *
+        plan.fps_denominator / plan.fps_numerator;
+    for (int round = 0;; ++round) {
+      if (ffmpeg.empty()) {
+        EncodeBuiltIn(plan, draw, attempt, partial.path());
+      } else {
+        EncodeWithFfmpegSegments(plan, draw, attempt, ffmpeg, partial.path());
+      }
+      if (max_bytes == 0) break;
+      std::error_code error;
+      const uintmax_t size = std::filesystem::file_size(partial.path(), error);
+      if (error) throw CommandError("cannot read the size of '" + partial.path() + "'");
+      if (size <= max_bytes) break;
+      if (round == kMaxSizeRounds) {
+        throw CommandError("the video is " + std::to_string(size) + " bytes even at " +
+                           std::to_string(attempt.bit_rate / 1000) + " kbit/s, over --max-size " +
+                           std::to_string(max_bytes) +
+                           ": lower --width or --fps, or render a shorter span");
+      }
+      const double aim =
+          attempt.bit_rate > 0
+              ? static_cast<double>(attempt.bit_rate) * static_cast<double>(max_bytes) / size * 0.95
+              : static_cast<double>(max_bytes) * 8 * 0.92 / std::max(seconds, 0.01);
+      attempt.bit_rate = std::max<int64_t>(static_cast<int64_t>(aim), kLowestBitRate);
+    }
+  }
+  MoveIntoPlace(partial.path(), path);
+  partial.Keep();
+}
+
+std::string FrameMd5Header(const VideoInfo& p) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "width %d\nheight %d\nfps %u/%u\nframes %d\npixel_type 0x%08x\naudio_rate %d\n"
+                "audio_samples %" PRId64 "\nchannels %d\nsample_type %d\n",
+                p.width, p.height, p.fps_numerator, p.fps_denominator, p.num_frames,
+                static_cast<unsigned>(p.pixel_type), p.audio_samples_per_second,
+                p.num_audio_samples, p.nchannels, p.sample_type);
+  return text;
+}
+
+void WriteFrameMd5(const RenderPlan& plan, const DrawFunction& draw, const VideoInfo& properties,
+                   std::FILE* out) {
+  const std::string header = FrameMd5Header(properties);
+  WriteOrFail(out, header.data(), header.size(), "the digests");
+  Run(
+      plan, draw, "md5",
+      [](PipelineJob& job) { job.text = Md5Hex(job.data.data(), job.data.size()); },
+      [&](int64_t frame, const PipelineJob& job) {
+        const std::string line = "frame " + std::to_string(frame) + " " + job.text + "\n";
+        WriteOrFail(out, line.data(), line.size(), "the digests");
+      });
+  if (std::fflush(out) != 0) throw CommandError("cannot write the digests: " + SystemReason());
+}
+
+}  // namespace glyphreel::cli
