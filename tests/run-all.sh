@@ -3,7 +3,8 @@
 # build, the benchmarks' headline ratios, the sanitizer builds and bounded fuzzing, and the
 # Windows build compared with the Linux one under Wine. As root on Debian it installs the
 # packages it needs; otherwise it says which to install.
-#   GLYPHREEL_SKIP="windows fuzz bench" skips stages by name (main, bench, reliability, windows).
+#   GLYPHREEL_SKIP="windows fuzz bench" skips stages by name (main, bench, reliability, windows,
+#   web).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -16,6 +17,7 @@ groups="build video"
 wanted bench && groups="$groups bench"
 wanted reliability && groups="$groups fuzz"
 wanted windows && groups="$groups windows"
+wanted web && groups="$groups web"
 bash .ci/install-deps.sh $groups
 
 if wanted main; then
@@ -46,6 +48,23 @@ fi
 if wanted bench && [ -x build/release/bench/glyphreel_cli_bench ] && command -v ffmpeg >/dev/null; then
   stage "Command benchmark"
   build/release/bench/glyphreel_cli_bench --benchmark_filter=Info --gameplay-frames=3000
+fi
+
+# The browser face: its build (web/build.sh), then the browser tests in Chromium and Firefox,
+# which compare with the command of the Release build.
+if wanted web && [ -f web/build.sh ]; then
+  stage "Browser face in Chromium and Firefox"
+  bash web/build.sh build/web
+  if [ ! -x build/release/tests/web/web_refusal_cases ]; then
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/release -j "$jobs" --target glyphreel glyphreel_plugin web_refusal_cases
+  fi
+  node --test tests/web/*.test.mjs
+fi
+
+if wanted bench && wanted web && [ -f bench/web/run.mjs ]; then
+  stage "Browser face benchmark"
+  node bench/web/run.mjs
 fi
 
 if wanted reliability && [ -f .ci/reliability.sh ]; then

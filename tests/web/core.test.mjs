@@ -1,0 +1,124 @@
+// The WebAssembly core in real browsers (Debian's chromium and firefox-esr): every frame of the
+// game's three movies and of the bundled example equal to the command's `--framemd5` for the same
+// movie and look, and the refusal table every face of the plug-in shares, with the same messages.
+//   node --test tests/web/         (after web/build.sh and the native build)
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, relative } from "node:path";
+import {
+  browserNames,
+  commandFrameMd5,
+  dfdata,
+  launchBrowser,
+  nativeBuild,
+  openPage,
+  startServer,
+  top,
+  webBuild,
+} from "./harness.mjs";
+
+const examples = join(top, "examples");
+const gameMovies = ["dwarf_fortress.cmv", "toadyone.cmv", "bay12games.cmv"];
+const haveDfdata = existsSync(join(dfdata, "data/init/init.txt"));
+const tree = mkdtempSync(join(tmpdir(), "glyphreel-web-tree-"));
+let server;
+
+function filesUnder(root, folder = root, found = { files: [], folders: [] }) {
+  for (const name of readdirSync(folder)) {
+    const path = join(folder, name);
+    const stat = statSync(path);
+    if (stat.isDirectory()) {
+      found.folders.push(relative(root, path));
+      filesUnder(root, path, found);
+    } else {
+      found.files.push(relative(root, path));
+    }
+  }
+  return found;
+}
+
+// The refusal table as the native tool writes it: the fixture tree in `tree`, the cases on
+// standard output, each with its expected message worked out natively.
+function refusalTable() {
+  const tool = join(nativeBuild, "tests/web/web_refusal_cases");
+  const text = execFileSync(tool, [tree, "/tree"], { encoding: "utf8" });
+  return JSON.parse(text);
+}
+
+before(async () => {
+  server = await startServer({
+    "/": webBuild,
+    "/tests/": join(top, "tests/web/pages"),
+    "/examples/": examples,
+    "/dfdata/": dfdata,
+    "/tree/": tree,
+  });
+});
+
+after(async () => {
+  await server?.close();
+  rmSync(tree, { recursive: true, force: true });
+});
+
+// The game folder as a dropped folder gives it: every file but the movies, by its path inside.
+function gameFolderLook() {
+  const gameFolder = {};
+  for (const file of filesUnder(dfdata).files) {
+    if (!file.startsWith("data/initial_movies/")) gameFolder[file] = `/dfdata/${file}`;
+  }
+  return { gameFolder };
+}
+
+for (const name of browserNames) {
+  test(`the core in ${name}`, async (t) => {
+    const browser = await launchBrowser(name);
+    try {
+      const page = await openPage(browser, `${server.url}/tests/core.html`);
+      await page.evaluate(() => window.coreReady);
+
+      const same = async (what, movieUrl, look, expected, movieName) => {
+        const drawn = await page.evaluate((u, l, n) => window.frameMd5s(u, l, n), movieUrl, look, movieName);
+        assert.equal(`${drawn.width}x${drawn.height} ${drawn.fps}`, `${expected.width}x${expected.height} ${expected.fps}`, what);
+        assert.equal(drawn.frames, expected.frames, what);
+        const first = drawn.md5s.findIndex((md5, n) => md5 !== expected.md5s[n]);
+        assert.equal(first, -1, `${what}: frame ${first} differs from the command's`);
+      };
+
+      await t.test("the bundled example with the bundled look", async () => {
+        const expected = commandFrameMd5(join(examples, "example.cmv"), [
+          "--tileset", join(examples, "fixed-8x13-cp437.png"),
+          "--colors", join(examples, "glyphreel-colors.txt"),
+        ]);
+        await same("example.cmv", "/examples/example.cmv", {}, expected, "example.cmv");
+        // The same tileset and palette given by the page itself.
+        await same("example.cmv, look given", "/examples/example.cmv",
+          { tileset: "/examples/fixed-8x13-cp437.png", colors: "/examples/glyphreel-colors.txt" },
+          expected, "example.cmv");
+      });
+
+      await t.test("the game's movies with the game folder", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
+        const look = gameFolderLook();
+        for (const movie of gameMovies) {
+          const path = join(dfdata, "data/initial_movies", movie);
+          const expected = commandFrameMd5(path, ["--dfdir", dfdata]);
+          await same(movie, `/dfdata/data/initial_movies/${movie}`, look, expected, movie);
+        }
+      });
+
+      await t.test("the refusal table with the plug-in's messages", async () => {
+        const cases = refusalTable();
+        const got = await page.evaluate((l, calls) => window.refusals(l, "/tree", calls),
+          filesUnder(tree), cases.map((c) => c.call));
+        assert.notEqual(cases.length, 0);
+        cases.forEach((c, i) => assert.equal(got[i], c.expected, c.what));
+      });
+
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+}
