@@ -165,6 +165,9 @@ cp "$top/examples/example.cmv" "$out/"
   sed 's#^import GlyphreelCore from "./glyphreel-core.js";$##' "$top/web/src/glyphreel.js"
 } >"$out/glyphreel.bundle.js"
 
+# The player, the page and the converter.
+bash "$top/web/player/build.sh" "$out" "$zlib_dir"
+
 # The test drivers: puppeteer-core drives the system's Chromium and Firefox (no browser of its
 # own is downloaded).
 if [ "${GLYPHREEL_WEB_NO_NPM:-}" != 1 ]; then

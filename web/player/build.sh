@@ -35,13 +35,14 @@ done
 exports=_gr_tool_unwrap,_gr_tool_repair,_gr_tool_output,_gr_tool_output_size,_gr_tool_report
 exports=$exports,_gr_tool_error,_gr_tool_release,_malloc,_free
 em++ "${flags[@]}" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=GlyphreelTools \
-  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sENVIRONMENT=web,worker,node -sFORCE_FILESYSTEM=1 \
+  -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sENVIRONMENT=web,worker -sFORCE_FILESYSTEM=1 \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
   -o "$out/glyphreel-tools.js"
 
 cp "$here/glyphreel-player.js" "$here/glyphreel-player.d.ts" "$here/movie-tools.js" "$out/"
 cp "$top/web/export/glyphreel-export.js" "$out/"
-cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" "$out/"
+cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
+  "$top/web/page/glyphreel-icon.svg" "$out/"
 
 # The muxer and the GIF encoder, as the lock file pins them.
 npm_dir=$out/deps/player-npm
