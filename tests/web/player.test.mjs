@@ -115,14 +115,24 @@ for (const name of browserNames) {
           // The game folder picked with the folder input: FULLFONT's font and its colours.
           const game = commandFrameMd5(movie, ["--dfdir", dfdata]);
           const folder = await page.$("#folder-file");
-          await folder.uploadFile(dfdata);
-          await page.evaluate(async (module, w) => {
-            const c = await import(module);
-            await c.waitFor(() => c.player().movie?.width === w && !c.message() &&
-              /curses_800x600/.test(document.getElementById("look-status").textContent), "the game folder's picture");
-          }, checks, game.width);
-          await page.keyboard.press("5");
-          assert.equal((await waitForFrame(page, half, "game folder")).md5, game.md5s[half], "picked game folder");
+          let picked = true;
+          try {
+            await folder.uploadFile(dfdata);
+          } catch (error) {
+            // Firefox's WebDriver BiDi gives a file input files only, never a folder.
+            if (!/directory/i.test(error.message)) throw error;
+            t.diagnostic(`${name}'s driver cannot pick a folder: the game folder is left to chromium`);
+            picked = false;
+          }
+          if (picked) {
+            await page.evaluate(async (module, w) => {
+              const c = await import(module);
+              await c.waitFor(() => c.player().movie?.width === w && !c.message() &&
+                /curses_800x600/.test(document.getElementById("look-status").textContent), "the game folder's picture");
+            }, checks, game.width);
+            await page.keyboard.press("5");
+            assert.equal((await waitForFrame(page, half, "game folder")).md5, game.md5s[half], "picked game folder");
+          }
         }
 
         // A file that is no movie: the core's refusal on the page, not a blank canvas.
