@@ -5,10 +5,12 @@
 //   node --test tests/web/         (after web/build.sh and the native build)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { browserNames, commandFrameMd5, dfdata, launchBrowser, openPage, startServer, top, webBuild } from "./harness.mjs";
+import { browserNames, commandFrameMd5, glyphreelCommand, dfdata, launchBrowser, openPage, startServer, top, webBuild } from "./harness.mjs";
 
 const examples = join(top, "examples");
 const haveDfdata = existsSync(join(dfdata, "data/init/init.txt"));
@@ -37,6 +39,9 @@ const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--col
 
 before(async () => {
   writeCcmv(join(scratch, "hundred.ccmv"), 300);
+  const example = readFileSync(join(examples, "example.cmv"));
+  writeFileSync(join(scratch, "wrapped.cmv"), deflateSync(example));
+  writeFileSync(join(scratch, "cut.cmv"), example.subarray(0, example.length - 5000));
   server = await startServer({
     "/": webBuild,
     "/tests/": join(top, "tests/web/pages"),
@@ -134,6 +139,33 @@ for (const name of browserNames) {
             assert.equal((await waitForFrame(page, half, "game folder")).md5, game.md5s[half], "picked game folder");
           }
         }
+
+        // A zlib-wrapped movie is unwrapped, saying so; a cut-off one offers what repair keeps.
+        await page.click("#bundled-look");
+        await page.evaluate(() => document.activeElement.blur());
+        await dropFiles(page, ["/scratch/wrapped.cmv"]);
+        await page.evaluate(async (module) => {
+          const c = await import(module);
+          await c.waitFor(() => /unwrapped/.test(document.getElementById("notices").textContent) && c.player().movie, "the unwrapped movie");
+        }, checks);
+        await page.keyboard.press("5");
+        assert.equal((await waitForFrame(page, half, "unwrapped")).md5, bundled.md5s[half], "unwrapped movie");
+        const repaired = join(scratch, "repaired.cmv");
+        execFileSync(glyphreelCommand(), ["repair", join(scratch, "cut.cmv"), repaired], { stdio: "ignore" });
+        const kept = commandFrameMd5(repaired, bundledLook);
+        await dropFiles(page, ["/scratch/cut.cmv"]);
+        const offer = await page.evaluate(async (module) => {
+          const c = await import(module);
+          return c.waitFor(() => /would keep/.test(c.message()) && c.message(), "the repair offer");
+        }, checks);
+        assert.match(offer, new RegExp(`^Glyphreel: .*cut off[\\s\\S]*'glyphreel repair' would keep ${kept.frames} whole frames`));
+        await page.evaluate(() => document.querySelector("glyphreel-player").shadowRoot.querySelector(".message button").click());
+        await page.evaluate(async (module, n) => {
+          const c = await import(module);
+          await c.waitFor(() => c.player().movie?.frames === n && !c.message(), "the repaired movie");
+        }, checks, kept.frames);
+        await page.keyboard.press("End");
+        assert.equal((await waitForFrame(page, kept.frames - 1, "repaired")).md5, kept.md5s[kept.frames - 1], "repaired movie's last frame");
 
         // A file that is no movie: the core's refusal on the page, not a blank canvas.
         await dropFiles(page, ["/examples/render-example.sh"]);
