@@ -25,19 +25,25 @@ export function writeExportMovie(folder, frames = exportFrames) {
 // On `page` (any page of the web build), exports `movieUrl` whole to MP4 with the bundled look:
 // {seconds, running, pictures, size}.
 export async function exportMp4(page, movieUrl) {
-  return page.evaluate(async (url) => {
+  // Started in the page and looked at now and then: one call that long would outlast the
+  // driver's protocol timeout.
+  await page.evaluate(async (url) => {
     const { openMovie } = await import("/glyphreel.js");
     const { exportVideo } = await import("/glyphreel-export.js");
     const movie = await openMovie(new Uint8Array(await (await fetch(url)).arrayBuffer()), {}, { name: "export.cmv" });
-    try {
-      const began = performance.now();
-      const written = await exportVideo(movie, { container: "mp4" });
-      const seconds = (performance.now() - began) / 1000;
-      return { seconds, running: written.duration, pictures: written.pictures, size: written.size };
-    } finally {
-      movie.close();
-    }
+    const began = performance.now();
+    window.exportRun = exportVideo(movie, { container: "mp4" }).then(
+      (written) => ({ seconds: (performance.now() - began) / 1000, running: written.duration, pictures: written.pictures, size: written.size }),
+      (error) => ({ error: String(error?.message ?? error) }),
+    ).finally(() => movie.close());
+    window.exportRun.then((result) => (window.exportResult = result));
   }, movieUrl);
+  for (;;) {
+    const result = await page.evaluate(() => window.exportResult);
+    if (result?.error) throw new Error(`the export failed: ${result.error}`);
+    if (result) return result;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  }
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
@@ -48,7 +54,6 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   try {
     writeExportMovie(folder, frames);
     const page = await openPage(browser, `${server.url}/index.html`);
-    page.setDefaultTimeout(0);
     const r = await exportMp4(page, "/movies/export.cmv");
     console.log(`${"measure".padEnd(28)} ${"export s".padStart(10)} ${"movie s".padStart(10)} ${"pictures".padStart(9)} ${"MiB".padStart(8)}`);
     console.log(`${`export mp4 ${frames} frames`.padEnd(28)} ${r.seconds.toFixed(1).padStart(10)} ${r.running.toFixed(1).padStart(10)} ${String(r.pictures).padStart(9)} ${(r.size / 1048576).toFixed(2).padStart(8)}`);
