@@ -495,7 +495,7 @@ const STYLE = `
 canvas { display: block; margin: 0 auto; image-rendering: pixelated; image-rendering: crisp-edges; }
 canvas.fit { width: 100%; height: auto; }
 :host(:fullscreen) .frame, .frame:fullscreen { display: flex; align-items: center; justify-content: center; height: 100vh; background: #000; }
-.frame:fullscreen canvas { width: 100%; height: 100%; object-fit: contain; }
+.frame:fullscreen canvas { width: 100% !important; height: 100% !important; object-fit: contain; }
 .message { padding: 1.5em; white-space: pre-wrap; text-align: left; background: #201010; color: #fcc; }
 .message.info { background: #102010; color: #cfc; }
 .message[hidden], canvas[hidden] { display: none; }
@@ -520,7 +520,7 @@ const TEMPLATE = `
   <select class="speed" title="speed ([ and ])" aria-label="speed">${SPEEDS.map((s) => `<option value="${s}">${s}x</option>`).join("")}</select>
   <label title="loop (l)"><input class="loop" type="checkbox"> loop</label>
   <select class="zoom" title="zoom (+ and -)" aria-label="zoom"><option value="fit">fit</option>${[1, 2, 3, 4, 6, 8].map((z) => `<option value="${z}">${z}x</option>`).join("")}</select>
-  <button class="full" title="full screen (f)">⛶</button>
+  <button class="full" title="full screen (f)">full screen</button>
 </div>`;
 
 const ATTRIBUTES = ["src", "dfdir", "tileset", "colors", "autoplay", "loop", "speed", "start", "poster", "zoom", "controls"];
@@ -568,6 +568,12 @@ export class GlyphreelPlayerElement extends HTMLElement {
   }
 
   connectedCallback() {
+    if (!this._resizes && typeof ResizeObserver !== "undefined") {
+      this._resizes = new ResizeObserver(() => {
+        if (this._zoom === "fit") this._fit();
+      });
+      this._resizes.observe(this._ui.frame);
+    }
     this._applyOptions();
     if (this.getAttribute("src") && !this._started) this._loadFromAttributes();
     else if (!this.player.movie && !this.getAttribute("src")) this.showMessage("No movie given yet.", "info");
@@ -617,8 +623,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
     const canvas = this._ui.canvas;
     const times = Math.max(1, Math.min(16, Math.floor(Number(zoom)) || 1));
     if (zoom === "fit" || !Number.isFinite(Number(zoom))) {
-      canvas.classList.add("fit");
-      canvas.style.width = canvas.style.height = "";
+      this._fit();
     } else if (player.movie) {
       canvas.classList.remove("fit");
       canvas.style.width = player.movie.width * times + "px";
@@ -626,6 +631,23 @@ export class GlyphreelPlayerElement extends HTMLElement {
     }
     this._zoom = zoom === "fit" ? "fit" : String(times);
     this._refresh();
+  }
+
+  // Fit: the largest whole zoom the element's width takes, so pixels stay square and crisp;
+  // a movie wider than the element is shrunk to its width.
+  _fit() {
+    const canvas = this._ui.canvas;
+    const movie = this.player.movie;
+    const width = this._ui.frame.clientWidth;
+    const times = movie && width > 0 ? Math.floor(width / movie.width) : 0;
+    if (times >= 1) {
+      canvas.classList.remove("fit");
+      canvas.style.width = movie.width * times + "px";
+      canvas.style.height = movie.height * times + "px";
+    } else {
+      canvas.classList.add("fit");
+      canvas.style.width = canvas.style.height = "";
+    }
   }
 
   _zoomBy(direction) {
