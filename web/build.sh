@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bash web/build.sh [OUT]: builds the browser face into OUT (build/web/ by default): the core in
-# WebAssembly (glyphreel-core.js and .wasm), the module glyphreel.js with its type declarations,
+# WebAssembly (glyphreel-core.js and .wasm, and a plain one without SIMD, glyphreel-core-plain), the module glyphreel.js with its type declarations,
 # the standalone bundle glyphreel.bundle.js (the wasm inside, no other file needed), and the npm
 # packages the browser tests drive the browsers with. Run as root on Debian it installs what it
 # needs (emscripten, zlib's source package, node's npm); otherwise it says what to run.
@@ -93,19 +93,23 @@ core_sources=(
   src/gamefiles/tag_lookup.cpp src/gamefiles/font_name.cpp src/gamefiles/palette.cpp
   src/image/image_file.cpp src/image/pixel_rows.cpp src/image/stb_image_impl.cpp
   src/clip/cpu_features.cpp src/clip/direct_drawing.cpp src/clip/indexed_glyphs.cpp
-  src/clip/indexed_avx2.cpp src/clip/term_tiles.cpp src/clip/term_tiles_avx2.cpp
+  src/clip/indexed_avx2.cpp src/clip/indexed_wasm_simd.cpp src/clip/term_tiles.cpp
+  src/clip/term_tiles_avx2.cpp
   src/clip/cell_renderer.cpp src/clip/frame_store.cpp src/clip/movie_clip.cpp
   src/plugin/creation.cpp src/plugin/movie_file.cpp src/plugin/tileset.cpp
   web/core/web_creation_host.cpp web/core/entry.cpp
 )
 zlib_sources=(adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c)
 
-# Wasm exceptions (not emscripten's JavaScript ones, which route every call that may throw
-# through JavaScript): both Chromium and Firefox run them.
+# Two cores from the same sources: one with WebAssembly's 128-bit SIMD (which Chromium, Firefox
+# and Safari 16.4 on run) for its vector kernels, and a plain one for engines without it;
+# glyphreel.js loads the one the engine can run. Exceptions are emscripten's own (-fexceptions,
+# the kind Debian's emscripten has its C++ library built for); the drawing's inner loops throw
+# nothing, so they cost nothing there.
 flags=(-O3 -fexceptions -Wall -Wextra -Werror)
-objs=$out/obj
-mkdir -p "$objs"
-compile() {  # compile SOURCE OBJECT FLAGS...: only when the source or a header is newer
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+compile() {  # compile SOURCE OBJECT COMMAND...: only when the source or a header is newer
   local source=$1 object=$2
   shift 2
   if [ ! -f "$object" ] || [ -n "$(find "$top/src" "$top/web/core" "$source" -newer "$object" \
@@ -113,26 +117,6 @@ compile() {  # compile SOURCE OBJECT FLAGS...: only when the source or a header 
     "$@" -c "$source" -o "$object"
   fi
 }
-pids=()
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 4 ] && jobs=4
-objects=()
-for f in "${zlib_sources[@]}"; do
-  o=$objs/zlib_${f%.c}.o
-  objects+=("$o")
-  compile "$zlib_dir/$f" "$o" emcc -O3 -DHAVE_UNISTD_H -w &
-  pids+=($!)
-  if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
-done
-for f in "${core_sources[@]}"; do
-  o=$objs/$(echo "${f%.cpp}" | tr '/' '_').o
-  objects+=("$o")
-  compile "$top/$f" "$o" em++ -std=c++17 "${flags[@]}" -I"$top/src" -I"$top/web/core" \
-    -isystem "$zlib_dir" -isystem "$deps/include" &
-  pids+=($!)
-  if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
-done
-for p in "${pids[@]}"; do wait "$p"; done
 
 # The bundled look, a game folder of our own inside the module: the example tileset named by its
 # init.txt, and the example palette as its colors.txt.
@@ -144,25 +128,53 @@ cp "$top/examples/fixed-8x13-cp437.png" "$bundled/data/art/"
 
 exports=_gr_open,_gr_close,_gr_width,_gr_height,_gr_frames,_gr_fps_numerator,_gr_fps_denominator
 exports=$exports,_gr_draw_rgba,_gr_last_error,_malloc,_free
-link=(em++ "${flags[@]}" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1
-  -sEXPORT_NAME=GlyphreelCore -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
-  -sENVIRONMENT=web,worker -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
-  -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString
-  -sINCOMING_MODULE_JS_API=locateFile,wasmBinary,instantiateWasm,preRun
-  --embed-file "$bundled@/glyphreel/bundled")
-"${link[@]}" -o "$out/glyphreel-core.js"
-"${link[@]}" -sSINGLE_FILE=1 -o "$deps/glyphreel-core.single.js"
+
+build_core() {  # build_core NAME EXPORT_NAME FLAGS...: NAME.js and NAME.wasm, and a single file
+  local name=$1 export_name=$2
+  shift 2
+  local objs=$out/obj/$name
+  mkdir -p "$objs"
+  local objects=() pids=() f o
+  for f in "${zlib_sources[@]}"; do
+    o=$objs/zlib_${f%.c}.o
+    objects+=("$o")
+    compile "$zlib_dir/$f" "$o" emcc -O3 "$@" -DHAVE_UNISTD_H -w &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  done
+  for f in "${core_sources[@]}"; do
+    o=$objs/$(echo "${f%.cpp}" | tr '/' '_').o
+    objects+=("$o")
+    compile "$top/$f" "$o" em++ -std=c++17 "${flags[@]}" "$@" -I"$top/src" -I"$top/web/core" \
+      -isystem "$zlib_dir" -isystem "$deps/include" &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  done
+  for p in "${pids[@]}"; do wait "$p"; done
+  local link=(em++ "${flags[@]}" "$@" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1
+    -sEXPORT_NAME="$export_name" -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
+    -sENVIRONMENT=web,worker -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
+    -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString
+    -sINCOMING_MODULE_JS_API=locateFile,wasmBinary,instantiateWasm,preRun
+    --embed-file "$bundled@/glyphreel/bundled")
+  "${link[@]}" -o "$out/$name.js"
+  "${link[@]}" -sSINGLE_FILE=1 -o "$deps/$name.single.js"
+}
+build_core glyphreel-core GlyphreelCore -msimd128
+build_core glyphreel-core-plain GlyphreelCorePlain
 
 # The module and its declarations as written, and the example movie for the page.
 cp "$top/web/src/glyphreel.js" "$top/web/src/glyphreel.d.ts" "$top/web/src/package.json" "$out/"
 cp "$top/examples/example.cmv" "$out/"
 
-# The standalone bundle: the single-file core (its wasm inside) and the module in one ES module
-# file with no imports.
+# The standalone bundle: both single-file cores (their wasm inside) and the module in one ES
+# module file that imports nothing.
 {
-  echo "// Glyphreel's browser module with its WebAssembly core inside: one file, no imports."
+  echo "// Glyphreel's browser module with its WebAssembly cores inside: one file, no imports."
   sed 's/^export default GlyphreelCore;*$//' "$deps/glyphreel-core.single.js"
-  sed 's#^import GlyphreelCore from "./glyphreel-core.js";$##' "$top/web/src/glyphreel.js"
+  sed 's/^export default GlyphreelCorePlain;*$//' "$deps/glyphreel-core-plain.single.js"
+  echo "const GLYPHREEL_BUNDLED_CORES = { simd: GlyphreelCore, plain: GlyphreelCorePlain };"
+  cat "$top/web/src/glyphreel.js"
 } >"$out/glyphreel.bundle.js"
 
 # The player, the page and the converter.

@@ -87,6 +87,9 @@ IndexedTables IndexedGlyphs::Tables() const {
 void IndexedGlyphs::Draw(const FrameCells& cells, PictureView out, bool use_avx2) const {
 #if GLYPHREEL_HAVE_AVX2_KERNELS
   if (use_avx2) return DrawIndexedAvx2(cells, out, Tables());
+#elif GLYPHREEL_HAVE_WASM_SIMD_KERNELS
+  (void)use_avx2;
+  return DrawIndexedWasmSimd(cells, out, Tables());
 #else
   (void)use_avx2;
 #endif

@@ -58,5 +58,7 @@ class IndexedGlyphs {
 
 // The vector kernel (only where GLYPHREEL_HAVE_AVX2_KERNELS), in a file of its own.
 void DrawIndexedAvx2(const FrameCells& cells, PictureView out, const IndexedTables& tables);
+// The same for WebAssembly with SIMD (only where GLYPHREEL_HAVE_WASM_SIMD_KERNELS).
+void DrawIndexedWasmSimd(const FrameCells& cells, PictureView out, const IndexedTables& tables);
 
 }  // namespace glyphreel

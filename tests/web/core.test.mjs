@@ -63,6 +63,14 @@ after(async () => {
   rmSync(tree, { recursive: true, force: true });
 });
 
+// The command's digests of the example with the bundled look's tileset and palette.
+function exampleDigests() {
+  return commandFrameMd5(join(examples, "example.cmv"), [
+    "--tileset", join(examples, "fixed-8x13-cp437.png"),
+    "--colors", join(examples, "glyphreel-colors.txt"),
+  ]);
+}
+
 // The game folder as a dropped folder gives it: every file but the movies, by its path inside.
 function gameFolderLook() {
   const gameFolder = {};
@@ -77,7 +85,7 @@ for (const name of browserNames) {
     const browser = await launchBrowser(name);
     try {
       const page = await openPage(browser, `${server.url}/tests/core.html`);
-      await page.evaluate(() => window.coreReady);
+      assert.equal(await page.evaluate(() => window.coreReady), true, "the SIMD core is loaded");
 
       const same = async (what, movieUrl, look, expected, movieName) => {
         const drawn = await page.evaluate((u, l, n) => window.frameMd5s(u, l, n), movieUrl, look, movieName);
@@ -88,10 +96,7 @@ for (const name of browserNames) {
       };
 
       await t.test("the bundled example with the bundled look", async () => {
-        const expected = commandFrameMd5(join(examples, "example.cmv"), [
-          "--tileset", join(examples, "fixed-8x13-cp437.png"),
-          "--colors", join(examples, "glyphreel-colors.txt"),
-        ]);
+        const expected = exampleDigests();
         await same("example.cmv", "/examples/example.cmv", {}, expected, "example.cmv");
         // The same tileset and palette given by the page itself.
         await same("example.cmv, look given", "/examples/example.cmv",
@@ -114,6 +119,34 @@ for (const name of browserNames) {
           filesUnder(tree), cases.map((c) => c.call));
         assert.notEqual(cases.length, 0);
         cases.forEach((c, i) => assert.equal(got[i], c.expected, c.what));
+      });
+
+      await t.test("openMovie's refusals, and its files gone after every open", async () => {
+        const results = await page.evaluate(() => window.apiOutcomes());
+        const drawing = "ok: 640x325 125";
+        assert.deepEqual(results, {
+          name: "GlyphreelError: Glyphreel: Only CMV and CCMV files supported!",
+          folderName: drawing,
+          file: drawing,
+          noInit: "GlyphreelError: Glyphreel: Invalid 'DFdir'!",
+          badColors: "GlyphreelError: Glyphreel: Invalid color data in 'colors.txt'",
+          tilesetOnly: drawing,
+          notBytes: "TypeError: the colors must be bytes (Uint8Array, ArrayBuffer, Blob or string)",
+          climbing: "TypeError: gameFolder path '../init.txt' must name a file inside the folder",
+          pastTheEnd: "RangeError: frame 125 is not a frame of this movie (0 to 124)",
+          shortBuffer: "TypeError: drawFrame needs a Uint8ClampedArray of 832000 bytes (width x height x 4)",
+          closed: "GlyphreelError: Glyphreel: the movie is closed",
+          leftOver: ". ..",
+        });
+      });
+
+      await t.test("the plain core, for engines without SIMD", async () => {
+        const plain = await openPage(browser, `${server.url}/tests/core.html?plain`);
+        assert.equal(await plain.evaluate(() => window.coreReady), true, "the plain core is loaded");
+        const expected = exampleDigests();
+        const drawn = await plain.evaluate((u) => window.frameMd5s(u, {}, "example.cmv"), "/examples/example.cmv");
+        assert.deepEqual(drawn.md5s, expected.md5s);
+        assert.deepEqual(plain.problems, []);
       });
 
       assert.deepEqual(page.problems, []);

@@ -12,7 +12,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "clip/movie_clip.h"
 #include "plugin/creation.h"
@@ -23,22 +22,18 @@ namespace {
 
 using glyphreel::MovieClip;
 
-struct OpenMovie {
-  std::unique_ptr<const MovieClip> clip;
-  // The clip draws the host family's picture (BGRA, rows bottom-up); this is turned into the
-  // page's (RGBA, rows top first) as it is copied out.
-  std::vector<uint8_t> picture;
-};
-
-std::map<int, std::unique_ptr<OpenMovie>>& Movies() {
-  static std::map<int, std::unique_ptr<OpenMovie>> movies;
+// The open movies by handle. Each clip draws R, G, B, A pixels, as the page's pictures are; its
+// rows, which the host family keeps bottom-up, are laid top first by drawing from the last row
+// of the page's picture up.
+std::map<int, std::unique_ptr<const MovieClip>>& Movies() {
+  static std::map<int, std::unique_ptr<const MovieClip>> movies;
   return movies;
 }
 
 int next_handle = 1;
 std::string last_error;
 
-const OpenMovie* Find(int handle) {
+const MovieClip* Find(int handle) {
   const auto found = Movies().find(handle);
   return found == Movies().end() ? nullptr : found->second.get();
 }
@@ -55,21 +50,6 @@ std::string DrawFailureMessage() {
     return std::string("Glyphreel: unexpected failure while drawing a frame: ") + failure.what();
   } catch (...) {
     return "Glyphreel: unexpected failure while drawing a frame";
-  }
-}
-
-// Top row first, R G B A: the row the clip keeps last comes first, and blue and red change places.
-void CopyAsRgba(const uint8_t* bgra, int width, int height, uint8_t* rgba) {
-  const size_t row_bytes = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* from = bgra + static_cast<size_t>(height - 1 - y) * row_bytes;
-    uint8_t* to = rgba + static_cast<size_t>(y) * row_bytes;
-    for (size_t i = 0; i < row_bytes; i += 4) {
-      to[i] = from[i + 2];
-      to[i + 1] = from[i + 1];
-      to[i + 2] = from[i];
-      to[i + 3] = from[i + 3];
-    }
   }
 }
 
@@ -90,11 +70,9 @@ EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, con
       args.tileset.path = tileset;
     }
     if (colors != nullptr) args.colors = colors;
+    args.channel_order = glyphreel::ChannelOrder::kRgba;
     glyphreel::web::WebCreationHost host;
-    auto opened = std::make_unique<OpenMovie>();
-    opened->clip = glyphreel::CreateMovieClip(std::move(args), host);
-    const glyphreel::ClipProperties& p = opened->clip->properties();
-    opened->picture.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4);
+    std::unique_ptr<const MovieClip> opened = glyphreel::CreateMovieClip(std::move(args), host);
     const int handle = next_handle++;
     Movies()[handle] = std::move(opened);
     return handle;
@@ -107,28 +85,28 @@ EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, con
 EMSCRIPTEN_KEEPALIVE void gr_close(int handle) { Movies().erase(handle); }
 
 EMSCRIPTEN_KEEPALIVE int gr_width(int handle) {
-  const OpenMovie* m = Find(handle);
-  return m != nullptr ? m->clip->properties().width : 0;
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().width : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int gr_height(int handle) {
-  const OpenMovie* m = Find(handle);
-  return m != nullptr ? m->clip->properties().height : 0;
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().height : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int gr_frames(int handle) {
-  const OpenMovie* m = Find(handle);
-  return m != nullptr ? m->clip->properties().num_frames : 0;
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().num_frames : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE unsigned gr_fps_numerator(int handle) {
-  const OpenMovie* m = Find(handle);
-  return m != nullptr ? m->clip->properties().fps_numerator : 0;
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().fps_numerator : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE unsigned gr_fps_denominator(int handle) {
-  const OpenMovie* m = Find(handle);
-  return m != nullptr ? m->clip->properties().fps_denominator : 1;
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().fps_denominator : 1;
 }
 
 // Draws frame n into `rgba` (width x height x 4 bytes). Returns 0, or -1 with the message in
@@ -139,15 +117,17 @@ EMSCRIPTEN_KEEPALIVE int gr_draw_rgba(int handle, int n, uint8_t* rgba) {
     last_error = "Glyphreel: no such movie is open";
     return -1;
   }
-  OpenMovie& m = *found->second;
-  const glyphreel::ClipProperties& p = m.clip->properties();
+  const MovieClip& clip = *found->second;
+  const glyphreel::ClipProperties& p = clip.properties();
+  if (p.width <= 0 || p.height <= 0) return 0;
+  const int row_bytes = p.width * 4;
   try {
-    m.clip->DrawFrame(n, glyphreel::PictureView{m.picture.data(), p.width * 4});
+    clip.DrawFrame(n, glyphreel::PictureView{rgba + static_cast<size_t>(p.height - 1) * row_bytes,
+                                             -row_bytes});
   } catch (...) {
     last_error = DrawFailureMessage();
     return -1;
   }
-  CopyAsRgba(m.picture.data(), p.width, p.height, rgba);
   return 0;
 }
 

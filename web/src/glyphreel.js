@@ -13,8 +13,6 @@
 // them; without a game folder, whatever is not given comes from the bundled look (an 8 x 13
 // code page 437 font and the game's default colours). Every refusal is a GlyphreelError carrying
 // the plug-in's message.
-import GlyphreelCore from "./glyphreel-core.js";
-
 export class GlyphreelError extends Error {
   constructor(message) {
     super(message);
@@ -28,11 +26,39 @@ const OPEN_FOLDER = "/glyphreel/open";
 
 let corePromise = null;
 
+// Whether the engine runs WebAssembly's 128-bit SIMD: a module of one function that splats a
+// constant and counts its bits.
+const SIMD_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+
+export function hasWasmSimd() {
+  try {
+    return WebAssembly.validate(SIMD_PROBE);
+  } catch {
+    return false;
+  }
+}
+
+// The core with SIMD where the engine has it, the plain one elsewhere; the standalone bundle
+// carries both inside.
+async function coreFactory(simd) {
+  if (typeof GLYPHREEL_BUNDLED_CORES !== "undefined") {
+    return simd ? GLYPHREEL_BUNDLED_CORES.simd : GLYPHREEL_BUNDLED_CORES.plain;
+  }
+  const module = await import(simd ? "./glyphreel-core.js" : "./glyphreel-core-plain.js");
+  return module.default;
+}
+
 // The WebAssembly core, loaded once. `options` (first call only) may give `locateFile(name)` or
-// `wasmBinary`, as emscripten takes them, for pages that keep the .wasm elsewhere.
+// `wasmBinary`, as emscripten takes them, for pages that keep the .wasm elsewhere, and
+// `simd: false` to take the plain core even where SIMD runs.
 export function loadCore(options = {}) {
   if (corePromise === null) {
-    corePromise = GlyphreelCore({ ...options }).then((module) => makeCore(module));
+    const { simd = hasWasmSimd(), ...emscripten } = options;
+    corePromise = coreFactory(simd && hasWasmSimd())
+      .then((factory) => factory({ ...emscripten }))
+      .then((module) => makeCore(module, simd && hasWasmSimd()));
     corePromise.catch(() => {
       corePromise = null;
     });
@@ -40,9 +66,10 @@ export function loadCore(options = {}) {
   return corePromise;
 }
 
-function makeCore(module) {
+function makeCore(module, simd) {
   const c = {
     module,
+    simd,
     open: module.cwrap("gr_open", "number", ["string", "string", "string", "string"]),
     close: module.cwrap("gr_close", null, ["number"]),
     width: module.cwrap("gr_width", "number", ["number"]),

@@ -68,4 +68,46 @@ window.refusals = async (tree, root, calls) => {
   }
 };
 
-window.coreReady = loadCore().then(() => true);
+// "?plain" takes the core without SIMD, which engines without it load.
+const plain = new URLSearchParams(location.search).has("plain");
+window.coreReady = loadCore({ simd: !plain }).then((core) => core.simd !== plain);
+
+// openMovie's own ways of refusing: each case's outcome as "Class: message", and what the core's
+// file system still holds afterwards.
+window.apiOutcomes = async () => {
+  const movie = await fetchBytes("/examples/example.cmv");
+  const tileset = await fetchBytes("/examples/fixed-8x13-cp437.png");
+  const colors = await fetchBytes("/examples/glyphreel-colors.txt");
+  const outcome = async (run) => {
+    try {
+      return `ok: ${await run()}`;
+    } catch (error) {
+      return `${error.constructor.name}: ${error.message}`;
+    }
+  };
+  const opened = async (look, options) => {
+    const m = await openMovie(movie, look, options);
+    const facts = `${m.width}x${m.height} ${m.frames}`;
+    m.close();
+    return facts;
+  };
+  const results = {
+    name: await outcome(() => opened({}, { name: "fort.txt" })),
+    folderName: await outcome(() => opened({}, { name: "some/folder/fort.CCMV" })),
+    file: await outcome(() => opened({}, { name: undefined })),
+    noInit: await outcome(() => opened({ gameFolder: { "data/init/colors.txt": colors } })),
+    badColors: await outcome(() => opened({ colors: "[BLACK_R:0]" })),
+    tilesetOnly: await outcome(() => opened({ tileset })),
+    notBytes: await outcome(() => opened({ colors: 7 })),
+    climbing: await outcome(() => opened({ gameFolder: { "../init.txt": colors } })),
+  };
+  const m = await openMovie(movie);
+  const rgba = new Uint8ClampedArray(m.width * m.height * 4);
+  results.pastTheEnd = await outcome(() => m.drawFrame(m.frames, rgba));
+  results.shortBuffer = await outcome(() => m.drawFrame(0, new Uint8ClampedArray(4)));
+  m.close();
+  results.closed = await outcome(() => m.drawFrame(0, rgba));
+  const core = await loadCore();
+  results.leftOver = core.module.FS.readdir("/glyphreel/open").join(" ");
+  return results;
+};
