@@ -228,11 +228,13 @@ for (const name of browserNames) {
       });
 
       await t.test("the converter writes MP4 / WebM and GIF the browser plays back", async () => {
-        const page = await openPage(browser, `${server.url}/index.html#movie=/examples/example.cmv&autoplay=0`);
-        await page.evaluate(async (module) => {
-          const c = await import(module);
-          await c.waitFor(() => c.player().movie && !c.message(), "the movie");
-        }, checks);
+        // The link form: the movie, its start, speed and loop from the page's address.
+        const page = await openPage(browser, `${server.url}/index.html#movie=/examples/example.cmv&autoplay=0&t=f30&speed=2&loop`);
+        await waitForFrame(page, 30, "t=f30");
+        assert.deepEqual(await page.evaluate(() => {
+          const { speed, loop, paused } = document.querySelector("glyphreel-player").player;
+          return { speed, loop, paused };
+        }), { speed: 2, loop: true, paused: true });
         const support = await page.evaluate(async () => (await import("/glyphreel-export.js")).videoSupport(640, 325));
         const formats = [support.mp4 && "mp4", support.webm && "webm"].filter(Boolean);
         assert.notEqual(formats.length, 0, `${name} writes neither MP4 nor WebM`);

@@ -181,6 +181,15 @@ function spans(movie, first, end, count) {
   return cuts.slice(0, -1).map((from, i) => [from, cuts[i + 1]]);
 }
 
+// Until the encoder takes the next frame from its queue, or a while (an encoder that failed
+// takes none, and the caller then sees its error).
+function dequeued(encoder) {
+  return new Promise((resolve) => {
+    if ("ondequeue" in encoder) encoder.addEventListener("dequeue", resolve, { once: true });
+    setTimeout(resolve, "ondequeue" in encoder ? 50 : 1);
+  });
+}
+
 // Encoders side by side: the browser's encoders each take one core, and a long movie has many
 // frames to give them.
 const MAX_ENCODERS = 4;
@@ -207,6 +216,8 @@ export async function exportVideo(movie, { container = "mp4", from, to, onProgre
     height: size.height,
     bitrate: Math.round(Math.min(50e6, size.width * size.height * Math.min(fps, 60) * 0.5)),
     latencyMode: "quality",
+    // Chromium's H.264 encoder runs a quarter faster so, in files of the same size and colours.
+    contentHint: "motion",
     ...(codec === "avc" ? { avc: { format: "avc" } } : {}),
   };
   const supported = await VideoEncoder.isConfigSupported(config);
@@ -252,7 +263,7 @@ export async function exportVideo(movie, { container = "mp4", from, to, onProgre
       encoder.encode(frame, { keyFrame: key });
       frame.close();
       done += count;
-      while (encoder.encodeQueueSize > 4) await new Promise((resolve) => setTimeout(resolve, 1));
+      while (encoder.encodeQueueSize > 4) await dequeued(encoder);
       await report();
     });
     await encoder.flush();

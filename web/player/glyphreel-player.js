@@ -346,20 +346,20 @@ export class Player extends EventTarget {
     return this._speed;
   }
   set speed(value) {
-    const speed = clampSpeed(value);
-    if (speed === this._speed) return;
-    this._speed = speed;
-    this.dispatchEvent(new Event("ratechange"));
+    this._change("_speed", clampSpeed(value), "ratechange");
   }
 
   get loop() {
     return this._loop;
   }
   set loop(value) {
-    const loop = Boolean(value);
-    if (loop === this._loop) return;
-    this._loop = loop;
-    this.dispatchEvent(new Event("loopchange"));
+    this._change("_loop", Boolean(value), "loopchange");
+  }
+
+  _change(field, value, type) {
+    if (this[field] === value) return;
+    this[field] = value;
+    this.dispatchEvent(new Event(type));
   }
 
   play() {
