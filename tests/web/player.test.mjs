@@ -42,6 +42,9 @@ before(async () => {
   const example = readFileSync(join(examples, "example.cmv"));
   writeFileSync(join(scratch, "wrapped.cmv"), deflateSync(example));
   writeFileSync(join(scratch, "cut.cmv"), example.subarray(0, example.length - 5000));
+  // The same plain page with the one-file player.
+  const embed = readFileSync(join(top, "tests/web/player-pages/embed.html"), "utf8");
+  writeFileSync(join(scratch, "embed-bundle.html"), embed.replace("/glyphreel-player.js", "/glyphreel-player.bundle.js"));
   server = await startServer({
     "/": webBuild,
     "/tests/": join(top, "tests/web/pages"),
@@ -191,6 +194,10 @@ for (const name of browserNames) {
         });
         assert.equal(shape.css, 2 * expected.width, "zoom 2");
         assert.ok(shape.controls);
+        const bundled = await openPage(browser, `${server.url}/scratch/embed-bundle.html?${query}`);
+        assert.equal((await waitForFrame(bundled, 40, "poster")).md5, expected.md5s[40], "the one-file player's poster frame");
+        assert.deepEqual(bundled.problems, []);
+        await bundled.close();
         if (haveDfdata) {
           // dfdir as a URL: init.txt's FULLFONT fetched from data/art/, and colors.txt.
           const movie = join(dfdata, "data/initial_movies/toadyone.cmv");

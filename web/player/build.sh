@@ -3,6 +3,7 @@
 # browser build in OUT (web/build.sh runs it after the core, with the zlib source it found):
 #   glyphreel-tools.js/.wasm   the command's unwrap and repair, loaded only when a movie needs them
 #   glyphreel-player.js        the Player class and the <glyphreel-player> element (+ .d.ts)
+#   glyphreel-player.bundle.js the same with the core inside, one file
 #   glyphreel-export.js        MP4 / WebM / GIF writing in the page
 #   index.html, page.js, page.css   the page
 #   vendor/                    the muxer and the GIF encoder from npm, so nothing is fetched at run time
@@ -43,6 +44,20 @@ cp "$here/glyphreel-player.js" "$here/glyphreel-player.d.ts" "$here/movie-tools.
 cp "$top/web/export/glyphreel-export.js" "$out/"
 cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
   "$top/web/page/glyphreel-icon.svg" "$out/"
+
+# The player as one file with the core inside (glyphreel.bundle.js before it): a page embeds
+# it with one script tag and no other file beside it but the tools, fetched only to unwrap or
+# repair.
+{
+  echo "// Glyphreel's player element with its WebAssembly core inside: one file, no imports."
+  cat "$out/glyphreel.bundle.js"
+  sed -e '/^import { openMovie, GlyphreelError } from ".\/glyphreel.js";$/d' \
+    -e '/^export { openMovie, GlyphreelError };$/d' "$here/glyphreel-player.js"
+} >"$out/glyphreel-player.bundle.js"
+if grep -q '^import .* from' "$out/glyphreel-player.bundle.js"; then
+  echo "web/player/build.sh: glyphreel-player.bundle.js still imports a file" >&2
+  exit 1
+fi
 
 # The muxer and the GIF encoder, as the lock file pins them.
 npm_dir=$out/deps/player-npm

@@ -761,6 +761,8 @@ export class GlyphreelPlayerElement extends HTMLElement {
   }
 
   _show(movie, bytes) {
+    if (this._posterOnce) this.player.removeEventListener("play", this._posterOnce);
+    this._posterOnce = null;
     this._grid = movieGrid(bytes);
     this._bytes = bytes;
     this.player.setMovie(movie);
