@@ -259,6 +259,14 @@ for (const name of browserNames) {
           assert.deepEqual([gif.width, gif.height], [640, 325]);
           assert.ok(Math.abs(gif.duration - gif.expectedDuration) < 0.011, `the GIF lasts ${gif.duration} s, not ${gif.expectedDuration}`);
           assert.deepEqual(gif.differing, [], "GIF pictures not the movie's");
+          // A 100 fps movie becomes a GIF of 50 fps, each picture the frame current at its time.
+          await page.evaluate(() => (location.hash = "movie=/scratch/hundred.ccmv&autoplay=0"));
+          await page.evaluate(async (module) => {
+            const c = await import(module);
+            await c.waitFor(() => c.player().movie?.frames === 300 && !c.message(), "the 100 fps movie");
+          }, checks);
+          const fast = await inPage(page, "exportAndDecodeGif", 0, 100);
+          assert.deepEqual([fast.pictures, fast.duration, fast.differing], [50, 1, []], "100 fps as a 50 fps GIF");
         } else {
           t.diagnostic(`${name} has no ImageDecoder to read a GIF back with`);
         }
