@@ -153,7 +153,8 @@ for (const name of browserNames) {
         }, checks);
         await page.keyboard.press("5");
         assert.equal((await waitForFrame(page, half, "unwrapped")).md5, bundled.md5s[half], "unwrapped movie");
-        const repaired = join(scratch, "repaired.cmv");
+        const repaired = join(scratch, `repaired-${name}.cmv`);
+        rmSync(repaired, { force: true });
         execFileSync(glyphreelCommand(), ["repair", join(scratch, "cut.cmv"), repaired], { stdio: "ignore" });
         const kept = commandFrameMd5(repaired, bundledLook);
         await dropFiles(page, ["/scratch/cut.cmv"]);
