@@ -16,13 +16,23 @@ const state = {
   bytes: null,  // the movie as opened, for opening it again with another look
   name: "",
   look: {},
-  lookText: "the bundled 8 × 13 tileset and the game's default colours",
+  // What the look was made of, by name: {folder, tileset, colors}.
+  from: {},
 };
 
-function setLook(look, text) {
+// As Glyphreel()'s arguments combine: the tileset and palette given win over the game folder's.
+function lookText() {
+  const { folder, tileset, colors } = state.from;
+  if (!folder && !tileset && !colors) return "the bundled 8 × 13 tileset and the game's default colours";
+  const font = tileset ? `the tileset ${tileset}` : folder ? `the game folder's ${folder}` : "the bundled tileset";
+  const palette = colors ? `the palette ${colors}` : folder ? "the game folder's colors.txt" : "the default colours";
+  return `${font} and ${palette}`;
+}
+
+function setLook(look, from) {
   state.look = look;
-  state.lookText = text;
-  $("look-status").textContent = "Look: " + text + ".";
+  state.from = from;
+  $("look-status").textContent = "Look: " + lookText() + ".";
   $("look-status").classList.remove("error");
   if (state.bytes) openCurrent();
 }
@@ -56,37 +66,24 @@ async function readFile(file) {
   }
 }
 
+// A new game folder replaces the whole look; a tileset or palette replaces only its part.
 async function useFolder(files) {
   try {
     const look = await lookFromFolder(files);
-    const names = Object.keys(look.gameFolder).filter((p) => p.startsWith("data/art/")).map((p) => p.slice(9));
-    setLook(look, `the game folder's ${names.length ? names.join(", ") : "(no font found)"} and its colors.txt`);
+    const fonts = Object.keys(look.gameFolder).filter((p) => p.startsWith("data/art/")).map((p) => p.slice(9));
+    setLook(look, { folder: fonts.length ? fonts.join(", ") : "init.txt (its font is missing)" });
   } catch (error) {
     lookError(error.message || String(error));
   }
 }
 
-async function useTileset(file) {
+async function usePart(part, file) {
   try {
-    const look = { ...withoutFolder(state.look), tileset: await readFile(file) };
-    setLook(look, `the tileset ${file.name}` + (look.colors ? " and the chosen palette" : " and the default colours"));
+    const bytes = await readFile(file);
+    setLook({ ...state.look, [part]: bytes }, { ...state.from, [part]: file.name });
   } catch (error) {
     lookError(error.message);
   }
-}
-
-async function useColors(file) {
-  try {
-    const look = { ...state.look, colors: await readFile(file) };
-    setLook(look, state.lookText.replace(/ and .*$/, "") + ` and the palette ${file.name}`);
-  } catch (error) {
-    lookError(error.message);
-  }
-}
-
-function withoutFolder(look) {
-  const { gameFolder, ...rest } = look;
-  return gameFolder ? {} : rest;
 }
 
 // ---- picking and dropping
@@ -99,9 +96,9 @@ $("folder-file").addEventListener("change", (event) => {
   const files = [...event.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
   if (files.length) useFolder(files);
 });
-$("tileset-file").addEventListener("change", (event) => event.target.files[0] && useTileset(event.target.files[0]));
-$("colors-file").addEventListener("change", (event) => event.target.files[0] && useColors(event.target.files[0]));
-$("bundled-look").addEventListener("click", () => setLook({}, "the bundled 8 × 13 tileset and the game's default colours"));
+$("tileset-file").addEventListener("change", (event) => event.target.files[0] && usePart("tileset", event.target.files[0]));
+$("colors-file").addEventListener("change", (event) => event.target.files[0] && usePart("colors", event.target.files[0]));
+$("bundled-look").addEventListener("click", () => setLook({}, {}));
 
 const MOVIE = /\.c?cmv$/i;
 const IMAGE = /\.(png|bmp|gif|jpe?g|tga|psd)$/i;
@@ -134,8 +131,8 @@ document.addEventListener("drop", async (event) => {
     const file = files[i];
     if (!file) continue;
     if (MOVIE.test(file.name)) movie = file;
-    else if (IMAGE.test(file.name)) await useTileset(file);
-    else if (/\.txt$/i.test(file.name)) await useColors(file);
+    else if (IMAGE.test(file.name)) await usePart("tileset", file);
+    else if (/\.txt$/i.test(file.name)) await usePart("colors", file);
     else movie = file;  // the core says what it makes of it
   }
   if (movie) openMovieFile(movie);
@@ -168,7 +165,7 @@ function showFacts() {
     ["frames", String(movie.frames)],
     ["rate", `${+(movie.fpsNumerator / movie.fpsDenominator).toFixed(4)} fps (${movie.fpsNumerator}/${movie.fpsDenominator})`],
     ["duration", formatTime(player.player.duration)],
-    ["look", state.bytes ? state.lookText : "as the link gives it"],
+    ["look", state.bytes ? lookText() : "as the link gives it"],
   ];
   facts.innerHTML = "";
   for (const [key, value] of rows) {

@@ -261,6 +261,8 @@ export async function openRecording(bytes, look, name = "movie.cmv") {
     } catch (repairError) {
       throw new GlyphreelError(`${error.message}\n${repairError.message}`);
     }
+    // Repair finding nothing to mend would only give the same movie, and the same refusal.
+    if (repair.intact) throw error;
     return { repair, error, bytes, notices };
   }
 }
