@@ -63,13 +63,17 @@ if [ -z "$zlib_dir" ] || [ ! -f "$zlib_dir/inflate.c" ]; then
     fi
     apt-get update -qq
   fi
-  # A mirror may lack the newest version's source (security updates' sources often are): the
-  # versions apt knows are tried newest first. Only the inflate side is compiled, which those
-  # updates have not touched.
+  # A mirror may lack the newest version's source (a security update's, say): then the older
+  # versions apt knows are tried, newest first, and the build says loudly which one it took,
+  # since the update it lacks may mend the very inflate code the page runs on others' files.
   fetched=0
-  for version in "" $(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ru); do
+  newest=$(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV | head -n 1)
+  # Objects of another version's source would otherwise look newer than these files.
+  rm -f "$deps/zlib.version" "$out"/obj/*/zlib_*.o
+  for version in "" $(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV); do
     if (cd "$deps" && apt-get source -qq "zlib${version:+=$version}" >/dev/null 2>&1); then
       fetched=1
+      echo "${version:-$newest}" >"$deps/zlib.version"
       break
     fi
   done
@@ -78,6 +82,14 @@ if [ -z "$zlib_dir" ] || [ ! -f "$zlib_dir/inflate.c" ]; then
     exit 1
   fi
   zlib_dir=$(find "$deps" -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
+fi
+
+# Said on every build, not only the one that fetched it.
+newest=$(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV | head -n 1)
+taken=$(cat "$deps/zlib.version" 2>/dev/null || true)
+if [ -n "$newest" ] && [ -n "$taken" ] && [ "$taken" != "$newest" ]; then
+  say "WARNING: the core is built with zlib $taken: the source of zlib $newest, with fixes the" \
+    "older lacks, could not be fetched (remove $zlib_dir to try again)"
 fi
 
 # stb is reached as <stb/stb_image.h>, without the rest of the system's headers.
@@ -184,7 +196,8 @@ bash "$top/web/player/build.sh" "$out" "$zlib_dir"
 # The test drivers: puppeteer-core drives the system's Chromium and Firefox (no browser of its
 # own is downloaded).
 if [ "${GLYPHREEL_WEB_NO_NPM:-}" != 1 ]; then
-  if [ ! -d "$top/tests/web/node_modules/puppeteer-core" ]; then
+  installed=$top/tests/web/node_modules/.package-lock.json
+  if [ ! -f "$installed" ] || [ "$top/tests/web/package-lock.json" -nt "$installed" ]; then
     say "installing the test drivers (npm ci in tests/web)"
     (cd "$top/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
   fi

@@ -6,7 +6,8 @@
 //   ratio export-mp4/running-time VALUE the page's MP4 export of the long movie / its running time
 // The table also weighs the browser's own inflate (DecompressionStream) of the long recording's
 // chunks against the native open, for the choice of the core's compiled-in zlib.
-//   node bench/web/run.mjs [SECONDS]    (after web/build.sh and a build with the benchmarks)
+//   node bench/web/run.mjs [SECONDS]    (after web/build.sh and a build with the benchmarks;
+//                                        SECONDS a round of each measure, 0.5 by default)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -14,7 +15,7 @@ import { join } from "node:path";
 import { launchBrowser, nativeBuild, openPage, startServer, top, webBuild } from "../../tests/web/harness.mjs";
 import { exportMp4 } from "./export_mp4.mjs";
 
-const budget = Number(process.argv[2] ?? 1);
+const budget = Number(process.argv[2] ?? 0.5);
 const tool = join(nativeBuild, "bench/web/glyphreel_web_native_bench");
 const bundled = join(webBuild, "deps/bundled");
 for (const [what, path] of [["the native benchmark", tool], ["the web build", bundled]]) {
@@ -42,18 +43,36 @@ let exported;
 try {
   const page = await openPage(browser, `${server.url}/bench/bench.html`);
   await page.evaluate(() => window.benchReady);
+  // The machine may be shared: the two sides take turns, and each keeps its best round.
+  const rounds = 3;
+  const best = async (wasmRun, nativeRun, better) => {
+    let wasm, nat;
+    for (let round = 0; round < rounds; round++) {
+      const w = await wasmRun();
+      const n = nativeRun();
+      wasm = round === 0 ? w : better(wasm, w);
+      nat = round === 0 ? n : better(nat, n);
+    }
+    return { wasm, native: nat };
+  };
   for (const m of movies) {
-    const wasm = await page.evaluate((u, b) => window.benchDraw(u, b), `/movies/${m.file}`, budget);
-    const nat = native("draw", join(folder, m.file), bundled, budget);
-    rows.push({ what: `${m.name} (frames/s)`, wasm, native: nat, ratio: nat / wasm });
+    const r = await best(
+      () => page.evaluate((u, b) => window.benchDraw(u, b), `/movies/${m.file}`, budget),
+      () => native("draw", join(folder, m.file), bundled, budget),
+      Math.max,
+    );
+    rows.push({ what: `${m.name} (frames/s)`, ...r, ratio: r.native / r.wasm });
   }
   const long = movies[0];
-  const wasmOpen = await page.evaluate((u, b) => window.benchOpen(u, b), `/movies/${long.file}`, budget);
-  const nativeOpen = native("open", join(folder, long.file), bundled, budget);
-  rows.push({ what: `open ${long.frames} frames (s)`, wasm: wasmOpen, native: nativeOpen, ratio: wasmOpen / nativeOpen });
+  const open = await best(
+    () => page.evaluate((u, b) => window.benchOpen(u, b), `/movies/${long.file}`, budget),
+    () => native("open", join(folder, long.file), bundled, budget),
+    Math.min,
+  );
+  rows.push({ what: `open ${long.frames} frames (s)`, ...open, ratio: open.wasm / open.native });
   // Not a goal: the browser's own inflate of the same chunks, beside the core's whole open.
   const browserInflate = await page.evaluate((u) => window.benchBrowserInflate(u), `/movies/${long.file}`);
-  rows.push({ what: "DecompressionStream (s)", wasm: browserInflate, native: nativeOpen, ratio: browserInflate / nativeOpen });
+  rows.push({ what: "DecompressionStream (s)", wasm: browserInflate, native: open.native, ratio: browserInflate / open.native });
   exported = await exportMp4(page, `/movies/${long.file}`);
   if (page.problems.length > 0) throw new Error(page.problems.join("\n"));
 } finally {

@@ -24,6 +24,9 @@ struct IndexedTables {
   int glyph_width;
   int glyph_height;
   int kind_count;
+  // Only with GLYPHREEL_HAVE_WASM_SIMD_KERNELS (else null): each number n as the four bytes
+  // 4n, 4n + 1, 4n + 2, 4n + 3, the byte indices of its colour, in the order of `kinds`.
+  const uint8_t* colour_indices;
 };
 
 class IndexedGlyphs {
@@ -53,6 +56,7 @@ class IndexedGlyphs {
   int glyph_height_ = 0;
   int kind_count_ = 0;
   std::vector<uint8_t> kinds_;
+  std::vector<uint8_t> colour_indices_;
   std::vector<AttributeColours> colours_;
 };
 

@@ -25,6 +25,7 @@ const gameMovies = ["dwarf_fortress.cmv", "toadyone.cmv", "bay12games.cmv"];
 const haveDfdata = existsSync(join(dfdata, "data/init/init.txt"));
 const tree = mkdtempSync(join(tmpdir(), "glyphreel-web-tree-"));
 let server;
+let refusalCases;
 
 function filesUnder(root, folder = root, found = { files: [], folders: [] }) {
   for (const name of readdirSync(folder)) {
@@ -49,6 +50,7 @@ function refusalTable() {
 }
 
 before(async () => {
+  refusalCases = refusalTable();
   server = await startServer({
     "/": webBuild,
     "/tests/": join(top, "tests/web/pages"),
@@ -113,8 +115,23 @@ for (const name of browserNames) {
         }
       });
 
+      await t.test("glyphs 16, 8 and 2 pixels wide", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
+        const movie = join(dfdata, "data/initial_movies/toadyone.cmv");
+        for (const font of ["curses_square_16x16.bmp", "curses_640x300.bmp"]) {
+          const tileset = join(dfdata, "data/art", font);
+          const expected = commandFrameMd5(movie, ["--dfdir", dfdata, "--tileset", tileset]);
+          await same(`toadyone.cmv with ${font}`, "/dfdata/data/initial_movies/toadyone.cmv",
+            { ...gameFolderLook(), tileset: `/dfdata/data/art/${font}` }, expected, "toadyone.cmv");
+        }
+        // The refusal table's fixture movie and game folder: glyphs of 2 x 3 pixels.
+        const game = {};
+        for (const file of filesUnder(join(tree, "game")).files) game[file] = `/tree/game/${file}`;
+        const expected = commandFrameMd5(join(tree, "m.cmv"), ["--dfdir", join(tree, "game")]);
+        await same("the fixture movie", "/tree/m.cmv", { gameFolder: game }, expected, "m.cmv");
+      });
+
       await t.test("the refusal table with the plug-in's messages", async () => {
-        const cases = refusalTable();
+        const cases = refusalCases;
         const got = await page.evaluate((l, calls) => window.refusals(l, "/tree", calls),
           filesUnder(tree), cases.map((c) => c.call));
         assert.notEqual(cases.length, 0);
@@ -133,11 +150,23 @@ for (const name of browserNames) {
           tilesetOnly: drawing,
           notBytes: "TypeError: the colors must be bytes (Uint8Array, ArrayBuffer, Blob or string)",
           climbing: "TypeError: gameFolder path '../init.txt' must name a file inside the folder",
+          nul: "TypeError: the movie's name holds a NUL character",
           pastTheEnd: "RangeError: frame 125 is not a frame of this movie (0 to 124)",
           shortBuffer: "TypeError: drawFrame needs a Uint8ClampedArray of 832000 bytes (width x height x 4)",
           closed: "GlyphreelError: Glyphreel: the movie is closed",
+          noFrames: "16x13 0 0,255",
           leftOver: ". ..",
         });
+      });
+
+      await t.test("the standalone bundle, which needs no other file", async () => {
+        const alone = await openPage(browser, `${server.url}/tests/bundle.html`);
+        await alone.waitForFunction(() => window.bundleReady === true);
+        const drawn = await alone.evaluate((u) => window.frameMd5s(u, {}, "example.cmv"), "/examples/example.cmv");
+        assert.deepEqual(drawn.md5s, exampleDigests().md5s);
+        const fetched = alone.requests.map((u) => new URL(u).pathname);
+        assert.deepEqual(fetched.filter((p) => p.startsWith("/glyphreel")), ["/glyphreel.bundle.js"]);
+        assert.deepEqual(alone.problems, []);
       });
 
       await t.test("the plain core, for engines without SIMD", async () => {

@@ -99,10 +99,13 @@ export async function launchBrowser(name, extraArgs = []) {
   throw new Error(`unknown browser '${name}'`);
 }
 
-// A new page at `url`, its console errors and uncaught exceptions collected in page.problems.
+// A new page at `url`, its console errors and uncaught exceptions collected in page.problems,
+// the URLs it asked for in page.requests.
 export async function openPage(browser, url) {
   const page = await browser.newPage();
   page.problems = [];
+  page.requests = [];
+  page.on("request", (request) => page.requests.push(request.url()));
   page.on("pageerror", (error) => page.problems.push(String(error?.message ?? error)));
   page.on("console", (message) => {
     if (message.type() === "error") page.problems.push(message.text());

@@ -27,11 +27,15 @@ export interface OpenOptions {
 export interface CoreOptions {
   locateFile?: (name: string, prefix: string) => string;
   wasmBinary?: ArrayBuffer;
+  /** false: the plain core even where the engine runs WebAssembly SIMD. */
+  simd?: boolean;
 }
 
 /** The loaded WebAssembly core (for tools that lay out its files themselves). */
 export interface Core {
   readonly module: any;
+  /** Whether this is the core with WebAssembly SIMD. */
+  readonly simd: boolean;
 }
 
 export class Movie {
@@ -50,6 +54,8 @@ export class Movie {
   close(): void;
 }
 
+/** Whether the engine runs WebAssembly's 128-bit SIMD (and so loads the SIMD core). */
+export function hasWasmSimd(): boolean;
 export function loadCore(options?: CoreOptions): Promise<Core>;
 export function openMovie(bytes: Bytes, look?: Look, options?: OpenOptions): Promise<Movie>;
 export function openMoviePaths(

@@ -77,7 +77,8 @@ function makeCore(module, simd) {
     frames: module.cwrap("gr_frames", "number", ["number"]),
     fpsNumerator: module.cwrap("gr_fps_numerator", "number", ["number"]),
     fpsDenominator: module.cwrap("gr_fps_denominator", "number", ["number"]),
-    draw: module.cwrap("gr_draw_rgba", "number", ["number", "number", "number"]),
+    // Called for every frame, so straight, without cwrap's conversions: its arguments are numbers.
+    draw: module._gr_draw_rgba,
     lastError: () => module.UTF8ToString(module._gr_last_error()),
     opens: 0,
   };
@@ -121,6 +122,7 @@ async function bytesOf(value, what) {
 // A path inside the game folder as the module's file system takes it: '/'-separated, relative,
 // never climbing out of the folder.
 function folderPath(path) {
+  refuseNul(path, "a gameFolder path");
   const parts = String(path)
     .replace(/\\/g, "/")
     .split("/")
@@ -131,9 +133,15 @@ function folderPath(path) {
   return parts.join("/");
 }
 
+// The core takes names as C strings, which would end at a NUL and name another file.
+function refuseNul(text, what) {
+  if (String(text).includes("\0")) throw new TypeError(`${what} holds a NUL character`);
+}
+
 // The movie's file name, only its last part: the extension decides whether it is opened at all.
 function movieName(bytes, options) {
   const given = options.name ?? (typeof File !== "undefined" && bytes instanceof File ? bytes.name : "");
+  refuseNul(given, "the movie's name");
   const name = String(given).replace(/\\/g, "/").split("/").pop();
   return name === "" || name === "." || name === ".." ? "movie.cmv" : name;
 }

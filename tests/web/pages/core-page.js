@@ -1,49 +1,9 @@
 // The page the core's browser tests drive: it loads the module as any page would, and offers
 // the tests a few functions that return only small results (digests, messages).
 import { openMovie, loadCore, openMoviePaths, GlyphreelError } from "/glyphreel.js";
-import { md5Hex } from "./md5.js";
+import { fetchBytes, frameDigests } from "./frames.js";
 
-async function fetchBytes(url) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`cannot fetch ${url}: ${response.status}`);
-  return new Uint8Array(await response.arrayBuffer());
-}
-
-// look: {gameFolder: {path: url}, tileset: url, colors: url}, any of them; urls fetched first.
-async function fetchLook(look) {
-  const fetched = {};
-  if (look.gameFolder) {
-    fetched.gameFolder = {};
-    for (const [path, url] of Object.entries(look.gameFolder)) {
-      fetched.gameFolder[path] = await fetchBytes(url);
-    }
-  }
-  if (look.tileset) fetched.tileset = await fetchBytes(look.tileset);
-  if (look.colors) fetched.colors = await fetchBytes(look.colors);
-  return fetched;
-}
-
-// Every frame's digest in the command's order of bytes: B, G, R, A, rows from the top.
-window.frameMd5s = async (movieUrl, look, name) => {
-  const movie = await openMovie(await fetchBytes(movieUrl), await fetchLook(look), { name });
-  try {
-    const rgba = new Uint8ClampedArray(movie.width * movie.height * 4);
-    const md5s = [];
-    for (let n = 0; n < movie.frames; n++) {
-      movie.drawFrame(n, rgba);
-      for (let i = 0; i < rgba.length; i += 4) {
-        const red = rgba[i];
-        rgba[i] = rgba[i + 2];
-        rgba[i + 2] = red;
-      }
-      md5s.push(md5Hex(rgba));
-    }
-    const { width, height, frames, fpsNumerator, fpsDenominator } = movie;
-    return { width, height, frames, fps: `${fpsNumerator}/${fpsDenominator}`, md5s };
-  } finally {
-    movie.close();
-  }
-};
+window.frameMd5s = (movieUrl, look, name) => frameDigests(openMovie, movieUrl, look, name);
 
 // The refusal table in the core's own file system: `tree` lists the fixture tree's folders and
 // files (fetched from /tree/), laid out at `root`, which becomes the working folder; each call
@@ -100,6 +60,7 @@ window.apiOutcomes = async () => {
     tilesetOnly: await outcome(() => opened({ tileset })),
     notBytes: await outcome(() => opened({ colors: 7 })),
     climbing: await outcome(() => opened({ gameFolder: { "../init.txt": colors } })),
+    nul: await outcome(() => opened({}, { name: "m.cmv\0.txt" })),
   };
   const m = await openMovie(movie);
   const rgba = new Uint8ClampedArray(m.width * m.height * 4);
@@ -107,6 +68,12 @@ window.apiOutcomes = async () => {
   results.shortBuffer = await outcome(() => m.drawFrame(0, new Uint8ClampedArray(4)));
   m.close();
   results.closed = await outcome(() => m.drawFrame(0, rgba));
+  // A movie of no frames (version 10000, 2 x 1 cells, delay 2, no chunk) shows opaque black.
+  const empty = await openMovie(new Uint8Array(new Uint32Array([10000, 2, 1, 2]).buffer), {});
+  const black = new Uint8ClampedArray(empty.width * empty.height * 4).fill(7);
+  empty.drawFrame(0, black);
+  results.noFrames = `${empty.width}x${empty.height} ${empty.frames} ${[...new Set(black)].join(",")}`;
+  empty.close();
   const core = await loadCore();
   results.leftOver = core.module.FS.readdir("/glyphreel/open").join(" ");
   return results;
