@@ -41,7 +41,7 @@ em++ "${flags[@]}" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=G
   -o "$out/glyphreel-tools.js"
 
 cp "$here/glyphreel-player.js" "$here/glyphreel-player.d.ts" "$here/movie-tools.js" "$out/"
-cp "$top/web/export/glyphreel-export.js" "$out/"
+cp "$top/web/export/glyphreel-export.js" "$top/web/export/glyphreel-export.d.ts" "$out/"
 cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
   "$top/web/page/glyphreel-icon.svg" "$out/"
 
