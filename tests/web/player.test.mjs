@@ -195,6 +195,8 @@ for (const name of browserNames) {
         });
         assert.equal(shape.css, 2 * expected.width, "zoom 2");
         assert.ok(shape.controls);
+        await page.evaluate(() => document.querySelector("glyphreel-player").setAttribute("controls", "off"));
+        assert.equal(await page.evaluate(() => document.querySelector("glyphreel-player").shadowRoot.querySelector(".controls").hidden), true);
         const bundled = await openPage(browser, `${server.url}/scratch/embed-bundle.html?${query}`);
         assert.equal((await waitForFrame(bundled, 40, "poster")).md5, expected.md5s[40], "the one-file player's poster frame");
         assert.deepEqual(bundled.problems, []);
@@ -243,6 +245,11 @@ for (const name of browserNames) {
           const { speed, loop, paused } = document.querySelector("glyphreel-player").player;
           return { speed, loop, paused };
         }), { speed: 2, loop: true, paused: true });
+        // The speed keys step through 0.25x to 8x; the frame keys step one frame.
+        await page.keyboard.press("]");
+        await page.keyboard.press(".");
+        await waitForFrame(page, 31, "frame step");
+        assert.equal(await page.evaluate(() => document.querySelector("glyphreel-player").player.speed), 4);
         const support = await page.evaluate(async () => (await import("/glyphreel-export.js")).videoSupport(640, 325));
         const formats = [support.mp4 && "mp4", support.webm && "webm"].filter(Boolean);
         assert.notEqual(formats.length, 0, `${name} writes neither MP4 nor WebM`);
@@ -270,6 +277,9 @@ for (const name of browserNames) {
           assert.deepEqual([fast.pictures, fast.duration, fast.differing], [50, 1, []], "100 fps as a 50 fps GIF");
         } else {
           t.diagnostic(`${name} has no ImageDecoder to read a GIF back with`);
+        }
+        for (const format of [formats[0], "gif"]) {
+          assert.deepEqual(await inPage(page, "cancelThenExport", format), { outcome: "ExportCancelled", again: true }, `${format} cancelled`);
         }
         assert.deepEqual(page.problems, []);
         await page.close();

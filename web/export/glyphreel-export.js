@@ -83,9 +83,9 @@ async function forEachPicture(movie, first, end, { onProgress, signal }, emit) {
       start = n;
     }
     const now = performance.now();
-    if (onProgress && (now - lastReport > 100 || !more)) {
+    if (now - lastReport > 100 || !more) {
       lastReport = now;
-      onProgress((n - first) / (end - first));
+      onProgress?.((n - first) / (end - first));
       // Lets the page draw its progress bar and take a click on cancel.
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
@@ -232,9 +232,9 @@ export async function exportVideo(movie, { container = "mp4", from, to, onProgre
   let lastReport = 0;
   const report = async () => {
     const now = performance.now();
-    if (onProgress && now - lastReport > 100) {
+    if (now - lastReport > 100) {
       lastReport = now;
-      onProgress(done / (end - first));
+      onProgress?.(done / (end - first));
       // Lets the page draw its progress bar and take a click on cancel.
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
@@ -399,9 +399,9 @@ export async function exportGif(movie, { from, to, onProgress, signal } = {}) {
         previous = ticks[k];
       }
       const now = performance.now();
-      if (onProgress && now - lastReport > 100) {
+      if (now - lastReport > 100) {
         lastReport = now;
-        onProgress(k / ticks.length);
+        onProgress?.(k / ticks.length);
         await new Promise((resolve) => setTimeout(resolve, 0));
       }
     }

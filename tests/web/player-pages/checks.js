@@ -136,3 +136,25 @@ export async function exportAndDecodeGif(from, to) {
   delete result.reported.blob;
   return result;
 }
+
+// An export cancelled once it is under way: it ends with ExportCancelled, and nothing is left
+// running (a second export of the same movie completes).
+export async function cancelThenExport(format) {
+  const exporter = await import("/glyphreel-export.js");
+  const movie = player().movie;
+  const controller = new AbortController();
+  let outcome = "finished";
+  try {
+    const running = (format === "gif" ? exporter.exportGif : exporter.exportVideo)(movie, {
+      container: format,
+      signal: controller.signal,
+    });
+    // As a click on cancel comes: from another task, while the export waits on its encoder.
+    setTimeout(() => controller.abort(), 0);
+    await running;
+  } catch (error) {
+    outcome = error.name;
+  }
+  const again = await (format === "gif" ? exporter.exportGif : exporter.exportVideo)(movie, { container: format, from: 0, to: 20 });
+  return { outcome, again: again.size > 0 };
+}
