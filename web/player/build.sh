@@ -63,6 +63,10 @@ fi
 npm_dir=$out/deps/player-npm
 if [ ! -f "$npm_dir/node_modules/mediabunny/package.json" ] ||
   [ "$here/package-lock.json" -nt "$npm_dir/node_modules/mediabunny/package.json" ]; then
+  if ! command -v npm >/dev/null; then
+    echo "web/player/build.sh: the converter's muxer and GIF encoder come from npm; install npm" >&2
+    exit 1
+  fi
   mkdir -p "$npm_dir"
   cp "$here/package.json" "$here/package-lock.json" "$npm_dir/"
   (cd "$npm_dir" && npm ci --no-audit --no-fund --silent)
