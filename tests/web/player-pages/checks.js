@@ -145,13 +145,12 @@ export async function cancelThenExport(format) {
   const controller = new AbortController();
   let outcome = "finished";
   try {
-    const running = (format === "gif" ? exporter.exportGif : exporter.exportVideo)(movie, {
+    // Cancelled at its first report of progress, when the page could first take a click.
+    await (format === "gif" ? exporter.exportGif : exporter.exportVideo)(movie, {
       container: format,
       signal: controller.signal,
+      onProgress: () => controller.abort(),
     });
-    // As a click on cancel comes: from another task, while the export waits on its encoder.
-    setTimeout(() => controller.abort(), 0);
-    await running;
   } catch (error) {
     outcome = error.name;
   }
