@@ -8,9 +8,9 @@
 #   MSVC, 64-bit  the C entry; AviSynth+ x64
 #   GCC, 32-bit   the 2.5 entry; hosts built with GCC/MinGW, as ours is
 if(NOT MINGW)
-  message(WARNING "Glyphreel: the Windows build is set up for MinGW-w64 only; "
-                  "glyphreel.dll built here has no export definitions")
-  return()
+  message(FATAL_ERROR "Glyphreel: the Windows build is set up for MinGW-w64 only (a glyphreel.dll "
+                      "built otherwise would export no entry): configure with "
+                      "cmake/mingw-w64-i686.cmake or cmake/mingw-w64-x86_64.cmake")
 endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
