@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gameplay_bench.h"
 #include "movie_writer.h"
+#include "platform.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void Info(benchmark::State& state) {
   }
 }
 
-const int kAllThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+const int kAllThreads = glyphreel::cli::platform::UsableProcessors();
 
 BENCHMARK(Info)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Raw)

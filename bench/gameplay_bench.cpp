@@ -13,9 +13,11 @@
 #include <fstream>
 #include <random>
 
+#include "encoding/builtin_encoder.h"
 #include "encoding/ffmpeg_command.h"
 #include "encoding/video_settings.h"
 #include "movie_writer.h"
+#include "platform.h"
 #include "png_encoder.h"
 
 extern char** environ;
@@ -149,6 +151,21 @@ std::string WriteUniqueFrames(const std::vector<std::string>& render, int64_t la
 // Processor time of the last program RunProgram ran, user and system: on a shared machine the
 // wall time says how busy the others were, this what the run itself cost.
 double last_cpu_seconds = 0;
+// Its peak memory (maximum resident set), in bytes.
+double last_peak_bytes = 0;
+
+// What `glyphreel info` says a clip of `movie` holds, in bytes.
+double ClipBytes(const std::string& command, const std::string& movie, const std::string& folder) {
+  const std::string facts = folder + "/info.txt";
+  if (!RunProgram({command, "info", movie}, "", facts)) throw std::runtime_error("info failed");
+  std::ifstream in(facts);
+  std::string word;
+  double mib = 0;
+  while (in >> word) {
+    if (word == "memory" && in >> mib) return mib * 1024 * 1024;
+  }
+  throw std::runtime_error("info told no memory");
+}
 
 struct Row {
   std::string what;
@@ -180,6 +197,7 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& input,
   wait4(pid, &status, 0, &usage);
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   last_cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  last_peak_bytes = static_cast<double>(usage.ru_maxrss) * 1024;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -211,6 +229,15 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   };
   const double mp4 =
       time_render("render -o x.mp4 (4:2:0, enlarged twice)", {"-o", folder + "/gameplay.mp4"});
+  const double mp4_peak = last_peak_bytes;
+  // The same render on two processors' worth of threads, where there are more: its memory.
+  const int processors = cli::platform::UsableProcessors();
+  double two_peak = 0;
+  if (processors > 2) {
+    time_render("render --threads 2 -o x.mp4",
+                {"--threads", "2", "-o", folder + "/gameplay-2.mp4"});
+    two_peak = last_peak_bytes;
+  }
   time_render("render --exact -o x.mp4 (4:4:4, own size)",
               {"--exact", "-o", folder + "/gameplay-exact.mp4"});
   time_render("render --ffmpeg ffmpeg -o x.mp4 (one ffmpeg fed by a pipe)",
@@ -277,8 +304,20 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
                 static_cast<double>(row.pictures) / row.seconds, row.cpu_seconds);
   }
   std::printf("ratio mp4/running-time %.4f\n", mp4 / running_time);
+  const double clip = ClipBytes(command, movie, folder);
+  const auto bound = [&](int threads) {
+    return static_cast<double>(cli::RenderMemoryBound(
+        settings, cli::SegmentCount(distinct.size(), threads), static_cast<uint64_t>(clip)));
+  };
+  constexpr double kMiB = 1024.0 * 1024.0;
+  std::printf("peak memory of render -o x.mp4: %.0f MiB on %d processors (bound %.0f MiB)",
+              mp4_peak / kMiB, processors, bound(processors) / kMiB);
+  if (two_peak > 0)
+    std::printf(", %.0f MiB on 2 (bound %.0f MiB)", two_peak / kMiB, bound(2) / kMiB);
+  std::printf("\n");
   std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);
   std::printf("ratio gif/mp4 %.3f\n", gif / mp4);
+  std::printf("ratio render-peak/budget %.3f\n", mp4_peak / bound(processors));
   return 0;
 }
 

@@ -14,6 +14,8 @@ inline constexpr int kRecordingChunkFrames = 200;
 
 // Writes `frames` frames at 100 fps to `path` (through a temporary name, so a cut-short run
 // leaves nothing). The same `frames` always gives the same bytes. Throws on failure.
-void WriteLongRecording(const std::string& path, int frames);
+// Other grids (`columns` x `rows`) change the same share of their cells a frame.
+void WriteLongRecording(const std::string& path, int frames, int columns = kRecordingColumns,
+                        int rows = kRecordingRows);
 
 }  // namespace glyphreel::bench

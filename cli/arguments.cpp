@@ -206,6 +206,14 @@ uint64_t ParseByteSize(const std::string& text) {
                    "'");
 }
 
+void RequireNamePattern(const std::optional<std::string>& output) {
+  if (!output || output->find(kNamePlaceholder) == std::string::npos) {
+    throw UsageError(
+        "several movies need an output pattern holding {name} (the movie's file name without "
+        "its extension), e.g. -o 'out/{name}.mp4'");
+  }
+}
+
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args) {
   RenderOptions options;
   std::vector<std::string> positional;
@@ -251,6 +259,8 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
           options.quiet = reader.Flag(name);
         } else if (name == "-y" || name == "--yes") {
           options.replace = reader.Flag(name);
+        } else if (name == "--skip-existing") {
+          options.skip_existing = reader.Flag(name);
         } else if (name == "--plugin") {
           options.plugin = reader.Value(name);
         } else if (name == "--ffmpeg") {
@@ -262,12 +272,13 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
         return true;
       });
   if (!run) return std::nullopt;
-  if (positional.size() != 1) {
-    throw UsageError(positional.empty() ? "render needs a movie file"
-                                        : "render takes one movie file, got " +
-                                              std::to_string(positional.size()) + " words");
-  }
+  if (positional.empty()) throw UsageError("render needs a movie file");
   options.movie = positional[0];
+  options.movies = positional;
+  if (positional.size() > 1) RequireNamePattern(options.output);
+  if (options.replace && options.skip_existing) {
+    throw UsageError("-y replaces an existing output and --skip-existing keeps it: give one");
+  }
   if (options.framemd5 && options.output) {
     throw UsageError("--framemd5 prints digests instead of writing -o; give one of them");
   }

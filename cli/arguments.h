@@ -36,6 +36,9 @@ struct Seconds {
 
 struct RenderOptions {
   std::string movie;
+  // Every movie or folder named; more than one, or a folder, is a batch (batch_render.h).
+  std::vector<std::string> movies;
+  bool skip_existing = false;  // a batch leaves out the movies whose output exists
   std::optional<std::string> dfdir;
   std::optional<std::string> tileset;
   std::optional<std::string> colors;
@@ -74,6 +77,11 @@ struct UnwrapOptions {
 
 // repair takes the same words as unwrap.
 using RepairOptions = UnwrapOptions;
+
+// What stands for each movie's name in a batch's output pattern; RequireNamePattern throws
+// UsageError unless `output` holds it.
+inline constexpr char kNamePlaceholder[] = "{name}";
+void RequireNamePattern(const std::optional<std::string>& output);
 
 // Each returns nullopt when --help was asked for; throws UsageError for anything malformed.
 std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>& args);

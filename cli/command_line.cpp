@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "glyphreel_version.h"
+#include "batch_render.h"
 #include "movie_info.h"
 #include "ordered_pipeline.h"
 #include "platform.h"
@@ -59,6 +60,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     Print(stdout, kRenderHelp);
     return 0;
   }
+  if (IsBatchRender(*options)) return RunBatchRender(*options);
   RunRender(*options);
   return 0;
 }

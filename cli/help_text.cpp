@@ -28,10 +28,18 @@ of it holds. A movie the plug-in refuses is refused with the plug-in's own messa
 
 const char kRenderHelp[] =
     R"(usage: glyphreel render MOVIE [OPTIONS] -o OUT
+       glyphreel render MOVIE|FOLDER... [OPTIONS] -o 'out/{name}.mp4'
        glyphreel render MOVIE [OPTIONS] --framemd5
        glyphreel render MOVIE [OPTIONS] --print-ffmpeg-args
 
 Draws the movie's frames with the Glyphreel plug-in and writes them out.
+
+Several movies, or a folder (its .cmv and .ccmv files), render one after another into the
+videos an output pattern names: {name} stands for each movie's file name without its
+extension. A batch whose pattern has no {name}, or in which two movies would write one file, is
+refused before anything is drawn. A movie that fails is reported and the others still render;
+the batch ends with how many videos were written, skipped and failed, and why. Exit status 0
+when every movie's video is there, 1 when any failed.
 
 The look (the plug-in's own arguments):
   --dfdir DIR         the game folder, the one holding data/: data/init/init.txt names the
@@ -85,9 +93,12 @@ Videos:
                       on Windows do not play it
 
 Running:
-  --threads N         draw frames ahead on N threads (default: one per core)
+  --threads N         draw frames ahead on N threads (default: one per processor the command
+                      may use, by its CPU affinity and its container's CPU quota)
   -y, --yes           replace an existing output (a terminal user is asked; elsewhere the
                       render stops before drawing anything)
+  --skip-existing     leave out every movie whose video exists, a single one too (to go on
+                      after an interruption); they count as skipped
   -q, --quiet         no progress line and no summary. The progress line (only where
                       standard error is a terminal) fits its width and counts down over the
                       whole render; a render into files ends with a line saying what it wrote:
@@ -100,6 +111,7 @@ Running:
 
 Examples:
   glyphreel render fort.cmv --dfdir ~/df -o fort.mp4
+  glyphreel render ~/df/movies --dfdir ~/df --skip-existing -o 'videos/{name}.mp4'
   glyphreel render fort.ccmv --tileset font.png --colors colors.txt --from 1 --to 4.5 -o fort.gif
   glyphreel render fort.cmv --dfdir ~/df -o - |
       ffmpeg $(glyphreel render fort.cmv --dfdir ~/df --print-ffmpeg-args) -c:v libx264rgb fort.mkv

@@ -3,6 +3,7 @@
 // program lives, and running ffmpeg as a child process. Everything else in the command is
 // portable C++.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +32,23 @@ int StopSignal();
 void BlockStopSignalsInThisThread();
 // The exit status that a program stopped by `signal` conventionally reports (128 + signal).
 int ExitStatusForSignal(int signal);
+
+// The processors this process may run on: those of its CPU affinity, fewer where its container
+// has a CPU quota (cgroup v2 cpu.max, v1 cpu.cfs_quota_us); at least 1. Every default count of
+// threads and segments starts here: a process confined to 2 of 15 processors, by taskset or a
+// container, works as on 2.
+int UsableProcessors();
+
+// The processors a quota of `quota` microseconds of processor time in every `period` grants,
+// rounded up; 0 for no quota (either not above 0).
+int ProcessorsOfQuota(int64_t quota, int64_t period);
+// The same from the text of a cgroup v2 cpu.max ("150000 100000"; "max 100000" is no quota).
+int ProcessorsOfCpuMax(const std::string& text);
+
+// Gives the pages of freed memory back to the system where the allocator keeps them (glibc keeps
+// a heap per thread, each as large as its thread ever needed): a long render's memory then stays
+// what it uses.
+void ReturnFreeMemory();
 
 // How ffmpeg is usually installed here, for the message that it is missing.
 const char* FfmpegInstallHint();

@@ -1,7 +1,12 @@
-// POSIX side of platform.h: isatty, sigaction, /proc/self/exe and posix_spawnp with pipes.
+// POSIX side of platform.h: isatty, sigaction, /proc/self/exe, posix_spawnp with pipes, and the
+// processors of sched_getaffinity and the cgroup's CPU quota.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -9,8 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "error_tail.h"
@@ -119,7 +127,86 @@ void MakePipe(int fds[2]) {
   }
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return file ? text.str() : std::string();
+}
+
+// The folders from `leaf` up to `root`, both included: a quota set on any ancestor applies too.
+std::vector<std::string> FoldersUp(const std::string& root, std::string leaf) {
+  std::vector<std::string> folders;
+  while (leaf.size() > 1 && leaf.back() == '/') leaf.pop_back();
+  for (;;) {
+    folders.push_back(root + leaf);
+    const size_t slash = leaf.rfind('/');
+    if (leaf.empty() || slash == std::string::npos) break;
+    leaf.resize(slash);
+  }
+  return folders;
+}
+
+// The smallest CPU quota over this process's cgroup and its ancestors, v2 and v1, in processors;
+// 0 when none is set. Inside a container the cgroup's own folder is also the mount's root.
+int QuotaProcessors() {
+  int lowest = 0;
+  const auto take = [&](int processors) {
+    if (processors > 0 && (lowest == 0 || processors < lowest)) lowest = processors;
+  };
+  std::istringstream lines(FileText("/proc/self/cgroup"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    // ID:CONTROLLERS:PATH; v2 has ID 0 and no controllers.
+    const size_t first = line.find(':');
+    const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (controllers.empty()) {
+      for (const std::string& folder : FoldersUp("/sys/fs/cgroup", path)) {
+        take(ProcessorsOfCpuMax(FileText(folder + "/cpu.max")));
+      }
+      continue;
+    }
+    std::istringstream names(controllers);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+      if (name != "cpu") continue;
+      for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+        for (const std::string& folder : FoldersUp(mount, path)) {
+          std::istringstream quota(FileText(folder + "/cpu.cfs_quota_us"));
+          std::istringstream period(FileText(folder + "/cpu.cfs_period_us"));
+          int64_t q = 0, p = 0;
+          if (quota >> q && period >> p) take(ProcessorsOfQuota(q, p));
+        }
+      }
+    }
+  }
+  return lowest;
+}
+
 }  // namespace
+
+int UsableProcessors() {
+  int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    processors = CPU_COUNT(&allowed);
+  }
+  const int quota = QuotaProcessors();
+  if (quota > 0) processors = std::min(processors, quota);
+#endif
+  return std::max(processors, 1);
+}
+
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 

@@ -1,6 +1,6 @@
-// Windows side of platform.h: console handles, the console control handler, GetModuleFileName
-// and CreateProcess with pipes. Paths and arguments are 8-bit text in the system code page, as
-// the host takes them.
+// Windows side of platform.h: console handles, the console control handler, GetModuleFileName,
+// CreateProcess with pipes and the process's affinity mask. Paths and arguments are 8-bit text in
+// the system code page, as the host takes them.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -148,6 +148,19 @@ std::string ExecutablePath() {
 void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
 int StopSignal() { return stop_signal; }
+
+int UsableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  int processors = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    for (; process != 0; process &= process - 1) ++processors;
+  }
+  if (processors == 0) processors = static_cast<int>(std::thread::hardware_concurrency());
+  return processors > 0 ? processors : 1;
+}
+
+// The C runtime's heap gives large blocks back itself.
+void ReturnFreeMemory() {}
 
 const char* FfmpegInstallHint() { return "put the folder of ffmpeg.exe on PATH"; }
 

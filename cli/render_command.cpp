@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <numeric>
 #include <system_error>
-#include <thread>
 
 #include "encoding/builtin_encoder.h"
 #include "encoding/ffmpeg_command.h"
@@ -190,8 +189,10 @@ ClipProperties PropertiesOf(const VideoInfo& vi) {
   return p;
 }
 
+// `batch`: the progress line of a batch, which this render goes on (and leaves open); null for
+// a render of its own line.
 void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
-            const OutputTarget* target, OutputFolders& folders) {
+            const OutputTarget* target, OutputFolders& folders, ProgressBar* batch) {
   const std::string plugin = options.plugin ? *options.plugin : FindPlugin();
   minihost::LoadPlugin(env, plugin);
   // The clip's code lives in the plug-in: the clip goes before the environment closes it.
@@ -225,8 +226,7 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   } else {
     plan.frames = std::move(ticks.frames);
   }
-  plan.threads =
-      options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  plan.threads = options.threads > 0 ? options.threads : platform::UsableProcessors();
   // One line for the whole render: a GIF through ffmpeg goes over the frames twice (colours,
   // then pictures).
   const bool gif = video && target->container == VideoContainer::kGif;
@@ -238,10 +238,26 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   }
   const std::optional<GifPalette> gif_palette =
       gif ? OnePassGifPalette(env, options, *settings) : std::nullopt;
-  ProgressBar progress("", static_cast<int64_t>(plan.frames.size()),
-                       !options.quiet && platform::IsTerminal(stderr), stderr,
-                       gif && !gif_palette ? 2 : 1);
+  const int passes = gif && !gif_palette ? 2 : 1;
+  const int64_t planned = static_cast<int64_t>(plan.frames.size());
+  std::optional<ProgressBar> own;
+  if (batch) {
+    batch->BeginPart(planned, passes);
+  } else {
+    own.emplace("", planned, !options.quiet && platform::IsTerminal(stderr), stderr, passes);
+  }
+  ProgressBar& progress = batch ? *batch : *own;
   plan.progress = &progress;
+  // A batch's line stays open below the news of each movie.
+  const auto finish = [&](const std::string& line) {
+    if (!batch) progress.Finish();
+    if (options.quiet) return;
+    if (batch && progress.enabled()) {
+      progress.Note(line);
+    } else {
+      Say(line);
+    }
+  };
 
   const DrawFunction draw = [&](int64_t frame, uint8_t* out) {
     PVideoFrame picture = clip->GetFrame(static_cast<int>(frame), &env);
@@ -265,19 +281,18 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
     if (!names.empty()) CheckWritable(names.front());
     WritePngSequence(plan, draw, pattern);
     folders.Keep();
-    progress.Finish();
-    if (!options.quiet && names.empty()) {
-      Say(RenderSummary("no PNG files", 0, 0.0, 0));
-    } else if (!options.quiet) {
+    if (names.empty()) {
+      finish(RenderSummary("no PNG files", 0, 0.0, 0));
+    } else {
       uint64_t bytes = 0;
       for (const std::string& name : names) bytes += FileBytes(name);
       const std::string what = names.size() == 1
                                    ? "'" + names[0] + "'"
                                    : std::to_string(names.size()) + " PNG files, '" +
                                          names.front() + "' to '" + names.back() + "'";
-      Say(RenderSummary(what, bytes, Seconds(plan, static_cast<int64_t>(names.size())),
-                        static_cast<int64_t>(names.size())) +
-          folders.Note());
+      finish(RenderSummary(what, bytes, Seconds(plan, static_cast<int64_t>(names.size())),
+                           static_cast<int64_t>(names.size())) +
+             folders.Note());
     }
   } else {
     const bool program =
@@ -289,14 +304,11 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
                  options.max_size);
     }
     folders.Keep();
-    progress.Finish();
-    if (!options.quiet) {
-      const int64_t frames =
-          plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size()) : plan.end_tick;
-      Say(RenderSummary("'" + target->path + "'", FileBytes(target->path), Seconds(plan, frames),
-                        frames) +
-          folders.Note());
-    }
+    const int64_t frames =
+        plan.ticks.empty() ? static_cast<int64_t>(plan.frames.size()) : plan.end_tick;
+    finish(RenderSummary("'" + target->path + "'", FileBytes(target->path), Seconds(plan, frames),
+                         frames) +
+           folders.Note());
   }
 }
 
@@ -320,8 +332,7 @@ std::string FindPlugin() {
                      "--plugin PATH");
 }
 
-void RunRender(const RenderOptions& options) {
-  // A bad -o is found before anything is loaded or drawn.
+std::optional<OutputTarget> CheckRenderOptions(const RenderOptions& options) {
   std::optional<OutputTarget> target;
   if (options.output) target = ParseOutputTarget(*options.output);
   const bool video = target && target->kind == OutputKind::kVideo;
@@ -339,6 +350,12 @@ void RunRender(const RenderOptions& options) {
   if (target && target->kind == OutputKind::kRawStdout && platform::IsTerminal(stdout)) {
     throw UsageError("-o - writes raw frames, not for a terminal: pipe them into a program");
   }
+  return target;
+}
+
+void RenderMovie(const RenderOptions& options, ProgressBar* batch) {
+  // A bad -o is found before anything is loaded or drawn.
+  const std::optional<OutputTarget> target = CheckRenderOptions(options);
   // A missing folder of the output is made, and taken away again should the render fail.
   OutputFolders folders;
   if (target && target->kind == OutputKind::kVideo && !options.print_ffmpeg_args) {
@@ -349,11 +366,13 @@ void RunRender(const RenderOptions& options) {
   }
   minihost::ScriptEnvironment env;
   try {
-    Render(env, options, target ? &*target : nullptr, folders);
+    Render(env, options, target ? &*target : nullptr, folders, batch);
   } catch (const AvisynthError& error) {
     // The host's text lives in the environment, which is about to go.
     throw HostError(error.msg);
   }
 }
+
+void RunRender(const RenderOptions& options) { RenderMovie(options, nullptr); }
 
 }  // namespace glyphreel::cli

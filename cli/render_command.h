@@ -1,15 +1,27 @@
 #pragma once
 // `glyphreel render`: loads the built plug-in into our own host, makes the clip with a script
 // call of Glyphreel and writes the chosen frames.
+#include <optional>
 #include <string>
 
 #include "arguments.h"
+#include "output_target.h"
 
 namespace glyphreel::cli {
 
 // Throws UsageError, CommandError, Interrupted, glyphreel::Refusal or the host's AvisynthError;
 // main turns each into its message and exit status.
 void RunRender(const RenderOptions& options);
+
+class ProgressBar;
+
+// The checks of -o and the video options that need no file: run before anything is drawn.
+// Returns what -o names (nullopt without -o).
+std::optional<OutputTarget> CheckRenderOptions(const RenderOptions& options);
+
+// RunRender for options.movie alone; `batch` is the progress line a batch goes on with (null: a
+// line of the render's own).
+void RenderMovie(const RenderOptions& options, ProgressBar* batch);
 
 // Where the plug-in is looked for when --plugin is not given: beside this program first (an
 // installed command), then where the build put it.

@@ -5,6 +5,8 @@
 #   bench        the benchmarks' headline ratios (built by the main stage)
 #   reliability  the sanitizer builds, bounded fuzzing and the load test (.ci/reliability.sh)
 #   windows      the Windows builds compared with the Linux one under Wine (.ci/windows.sh)
+#   web          the browser face in Chromium and Firefox (web/build.sh, tests/web/), and its
+#                benchmark when bench is not left out
 # As root on Debian it installs the packages it needs; otherwise it says which to install.
 #   GLYPHREEL_SKIP="windows reliability bench" leaves stages out by these names; any other name
 #   is refused, so that a misspelt one cannot run a stage meant to be left out.
@@ -15,7 +17,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 export GLYPHREEL_JOBS=${GLYPHREEL_JOBS:-$(nproc)}
 jobs=$GLYPHREEL_JOBS
-stages=" main package bench reliability windows "
+stages=" main package bench reliability windows web "
 skip=" ${GLYPHREEL_SKIP:-} "
 for name in $skip; do
   if [[ "$stages" != *" $name "* ]]; then
@@ -38,6 +40,7 @@ wanted bench && groups="$groups bench"
 wanted reliability && groups="$groups fuzz"
 wanted windows && groups="$groups windows"
 wanted package && groups="$groups package"
+wanted web && groups="$groups web"
 bash .ci/install-deps.sh $groups
 
 if wanted main; then
@@ -68,6 +71,23 @@ if wanted bench; then
   # docs/glyphreel-command.md for the full run), and none of the large-movie runs.
   stage "Command benchmark"
   build/release/bench/glyphreel_cli_bench --benchmark_filter=Info --gameplay-frames=3000
+fi
+
+# The browser face: its build (web/build.sh), then the browser tests in Chromium and Firefox,
+# which compare with the command of the Release build.
+if wanted web; then
+  stage "Browser face in Chromium and Firefox"
+  bash web/build.sh build/web
+  if [ ! -x build/release/tests/web/web_refusal_cases ]; then
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/release -j "$jobs" --target glyphreel glyphreel_plugin web_refusal_cases
+  fi
+  node --test tests/web/*.test.mjs
+fi
+
+if wanted bench && wanted web; then
+  stage "Browser face benchmark"
+  node bench/web/run.mjs
 fi
 
 if wanted reliability; then

@@ -7,6 +7,7 @@
 
 #include "encoding/libav_handles.h"
 #include "encoding/segmented_encode.h"
+#include "platform.h"
 #include "terminal/progress_bar.h"
 #include "usage_error.h"
 
@@ -66,35 +67,47 @@ void EncodeBuiltIn(const RenderPlan& plan, const DrawFunction& draw, const Video
   encode.Start();
   AVStream* stream = nullptr;
   AVRational encoder_time_base = TimeBase(plan);
+  std::vector<Packet> packets;
   for (size_t i = 0; i < encode.size(); ++i) {
-    if (!encode.WaitFor(i, progress)) break;
-    Segment& segment = encode.segment(i);
-    if (i == 0) {
-      stream = avformat_new_stream(output.get(), nullptr);
-      if (!stream || avcodec_parameters_copy(stream->codecpar, segment.parameters) < 0) {
-        throw std::bad_alloc();
+    bool finished = false;
+    bool first = true;
+    while (!finished) {
+      if (!encode.Take(i, packets, finished, progress)) break;
+      Segment& segment = encode.segment(i);
+      if (first && i == 0) {
+        stream = avformat_new_stream(output.get(), nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, segment.parameters) < 0) {
+          throw std::bad_alloc();
+        }
+        stream->time_base = encoder_time_base;
+        stream->avg_frame_rate = {static_cast<int>(plan.fps_numerator),
+                                  static_cast<int>(plan.fps_denominator)};
+        AVDictionary* options = nullptr;
+        if (settings.container == VideoContainer::kMp4) {
+          av_dict_set(&options, "movflags", "+faststart", 0);
+        }
+        const int header = avformat_write_header(output.get(), &options);
+        av_dict_free(&options);
+        if (header < 0) {
+          throw CommandError("cannot write '" + path + "': " + LibraryReason(header));
+        }
+      } else if (first && !SameHeader(*encode.segment(0).parameters, *segment.parameters)) {
+        throw CommandError("the encoder's segments do not join (their stream headers differ)");
       }
-      stream->time_base = encoder_time_base;
-      stream->avg_frame_rate = {static_cast<int>(plan.fps_numerator),
-                                static_cast<int>(plan.fps_denominator)};
-      AVDictionary* options = nullptr;
-      if (settings.container == VideoContainer::kMp4) {
-        av_dict_set(&options, "movflags", "+faststart", 0);
+      first = false;
+      for (Packet& packet : packets) {
+        packet->stream_index = stream->index;
+        av_packet_rescale_ts(packet.get(), encoder_time_base, stream->time_base);
+        const int written = av_write_frame(output.get(), packet.get());
+        if (written < 0) {
+          throw CommandError("cannot write '" + path + "': " + LibraryReason(written));
+        }
+        packet.reset();
       }
-      const int header = avformat_write_header(output.get(), &options);
-      av_dict_free(&options);
-      if (header < 0) throw CommandError("cannot write '" + path + "': " + LibraryReason(header));
-    } else if (!SameHeader(*encode.segment(0).parameters, *segment.parameters)) {
-      throw CommandError("the encoder's segments do not join (their stream headers differ)");
     }
-    for (Packet& packet : segment.packets) {
-      packet->stream_index = stream->index;
-      av_packet_rescale_ts(packet.get(), encoder_time_base, stream->time_base);
-      const int written = av_write_frame(output.get(), packet.get());
-      if (written < 0) throw CommandError("cannot write '" + path + "': " + LibraryReason(written));
-      packet.reset();
-    }
-    segment.packets.clear();
+    if (!finished) break;
+    // The packets of a segment were made on its worker's thread and freed on this one.
+    platform::ReturnFreeMemory();
   }
   encode.Finish();
   const int trailer = av_write_trailer(output.get());

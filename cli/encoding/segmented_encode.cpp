@@ -20,6 +20,10 @@ namespace {
 constexpr size_t kMinSegmentPictures = 250;
 // Segments scale better than x264's own threads on pictures this small: two threads each.
 constexpr int kThreadsPerSegment = 2;
+// Pictures of a segment, about: short enough that the packets of the segments ahead of the
+// writer stay small, long enough that opening an encoder costs little (x264 starts a key
+// frame every 250 pictures of its own accord).
+constexpr size_t kSegmentPictures = 500;
 
 // Every segment's encoder is opened alike, so their headers match and their streams join.
 CodecContext OpenEncoder(const RenderPlan& plan, const VideoSettings& settings, int threads,
@@ -81,43 +85,62 @@ CodecContext OpenEncoder(const RenderPlan& plan, const VideoSettings& settings, 
 SegmentedEncode::SegmentedEncode(const RenderPlan& plan, const DrawFunction& draw,
                                  const VideoSettings& settings, bool global_header)
     : plan_(plan), draw_(draw), settings_(settings), global_header_(global_header) {
-  const int count = SegmentCount(plan.frames.size(), plan.threads);
-  threads_per_segment_ = std::max(1, plan.threads / count);
-  for (int i = 0; i < count; ++i) {
+  const size_t pictures = plan.frames.size();
+  workers_count_ = SegmentCount(pictures, plan.threads);
+  threads_per_segment_ = std::max(1, plan.threads / workers_count_);
+  // Short segments keep the writer close behind the workers; a single worker needs none.
+  const size_t count =
+      workers_count_ == 1 ? 1 : std::max<size_t>(workers_count_, pictures / kSegmentPictures);
+  for (size_t i = 0; i < count; ++i) {
     Segment& segment = segments_.emplace_back();
-    segment.first = plan.frames.size() * i / count;
-    segment.end = plan.frames.size() * (i + 1) / count;
+    segment.first = pictures * i / count;
+    segment.end = pictures * (i + 1) / count;
   }
 }
 
 void SegmentedEncode::Start() {
   try {
-    for (Segment& segment : segments_) {
-      workers_.emplace_back([this, &segment] { RunSegment(segment); });
-    }
+    for (int i = 0; i < workers_count_; ++i) workers_.emplace_back([this] { Work(); });
   } catch (...) {
     Fail(std::current_exception());
   }
 }
 
-bool SegmentedEncode::WaitFor(size_t i, ProgressPass& progress) {
+bool SegmentedEncode::Take(size_t i, std::vector<Packet>& packets, bool& finished,
+                           ProgressPass& progress) {
+  packets.clear();
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!segments_[i].done && !error_) {
+  Segment& segment = segments_[i];
+  if (writing_ != i) {
+    // Segment i's packets count as the writer's now, not as held for later.
+    writing_ = i;
+    held_bytes_ -= segment.packet_bytes;
+    changed_.notify_all();  // the worker of segment i may go on
+  }
+  while (segment.packets.empty() && !segment.done && !error_) {
     changed_.wait_for(lock, std::chrono::milliseconds(100));
     lock.unlock();
     progress.Update(done_pictures_.load());
     if (platform::StopSignal() != 0) Fail(std::make_exception_ptr(Interrupted()));
     lock.lock();
   }
-  return !error_;
+  if (error_) return false;
+  packets.swap(segment.packets);
+  segment.packet_bytes = 0;
+  finished = segment.done;
+  lock.unlock();
+  changed_.notify_all();
+  progress.Update(done_pictures_.load());
+  return true;
 }
 
 void SegmentedEncode::Fail(std::exception_ptr error) {
   {
+    // Under the lock, so that no worker about to wait misses it.
     std::lock_guard<std::mutex> lock(mutex_);
     if (!error_) error_ = error;
+    stop_ = true;
   }
-  stop_ = true;
   changed_.notify_all();
 }
 
@@ -128,14 +151,27 @@ void SegmentedEncode::Finish() {
 }
 
 SegmentedEncode::~SegmentedEncode() {
-  stop_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
-void SegmentedEncode::RunSegment(Segment& segment) {
+// Segments are taken in order, so the one the writer waits for always has a worker.
+void SegmentedEncode::Work() {
   platform::BlockStopSignalsInThisThread();
+  for (;;) {
+    const size_t index = next_segment_++;
+    if (index >= segments_.size() || stop_) return;
+    RunSegment(segments_[index], index);
+  }
+}
+
+void SegmentedEncode::RunSegment(Segment& segment, size_t index) {
   try {
-    Encode(segment);
+    Encode(segment, index);
     std::lock_guard<std::mutex> lock(mutex_);
     segment.done = true;
   } catch (...) {
@@ -145,12 +181,16 @@ void SegmentedEncode::RunSegment(Segment& segment) {
   changed_.notify_all();
 }
 
-void SegmentedEncode::Encode(Segment& segment) {
+void SegmentedEncode::Encode(Segment& segment, size_t index) {
   CodecContext encoder = OpenEncoder(plan_, settings_, threads_per_segment_, global_header_);
-  segment.parameters = avcodec_parameters_alloc();
-  if (!segment.parameters ||
-      avcodec_parameters_from_context(segment.parameters, encoder.get()) < 0) {
+  AVCodecParameters* parameters = avcodec_parameters_alloc();
+  if (!parameters || avcodec_parameters_from_context(parameters, encoder.get()) < 0) {
+    avcodec_parameters_free(&parameters);
     throw std::bad_alloc();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    segment.parameters = parameters;
   }
   const int width = plan_.geometry.OutputWidth();
   const int height = plan_.geometry.OutputHeight();
@@ -181,10 +221,10 @@ void SegmentedEncode::Encode(Segment& segment) {
     // Each segment has an encoder of its own, whose first picture is a key frame: the
     // previous segment joins there.
     frame->pts = plan_.StartTick(i);
-    Send(encoder.get(), frame.get(), segment);
+    Send(encoder.get(), frame.get(), segment, index);
     ++done_pictures_;
   }
-  Send(encoder.get(), nullptr, segment);
+  Send(encoder.get(), nullptr, segment, index);
 }
 
 // The padding to even sides stays black: the frame's planes are written over only inside the
@@ -198,7 +238,8 @@ void SegmentedEncode::Blacken(AVFrame& frame) {
   }
 }
 
-void SegmentedEncode::Send(AVCodecContext* encoder, const AVFrame* frame, Segment& segment) {
+void SegmentedEncode::Send(AVCodecContext* encoder, const AVFrame* frame, Segment& segment,
+                           size_t index) {
   int sent = avcodec_send_frame(encoder, frame);
   if (sent < 0) throw CommandError("the encoder failed: " + LibraryReason(sent));
   for (;;) {
@@ -208,7 +249,22 @@ void SegmentedEncode::Send(AVCodecContext* encoder, const AVFrame* frame, Segmen
     if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
     if (got < 0) throw CommandError("the encoder failed: " + LibraryReason(got));
     packet->duration = DurationAt(packet->pts, segment);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Ahead of the writer, a worker waits while later segments hold enough; the writer's own
+    // worker waits only for the writer.
+    while (!stop_ && (index == writing_ ? segment.packet_bytes > kWritingPacketBytes
+                                        : held_bytes_ > kHeldPacketBytes)) {
+      changed_.wait(lock);
+    }
+    if (stop_) return;
+    const size_t bytes = static_cast<size_t>(packet->size);
+    segment.packet_bytes += bytes;
+    if (index != writing_) held_bytes_ += bytes;
     segment.packets.push_back(std::move(packet));
+    if (index == writing_) {
+      lock.unlock();
+      changed_.notify_all();
+    }
   }
 }
 

@@ -41,4 +41,12 @@ VideoSettings ChooseVideoSettings(VideoContainer container, int width, int heigh
   return settings;
 }
 
+uint64_t RenderMemoryBound(const VideoSettings& settings, int encoders, uint64_t clip_bytes) {
+  constexpr uint64_t kBaseBytes = uint64_t{192} << 20;
+  constexpr uint64_t kPicturesPerEncoder = 80;
+  const uint64_t samples = uint64_t(settings.encoded_width) * uint64_t(settings.encoded_height);
+  const uint64_t picture = settings.full_chroma ? 3 * samples : samples * 3 / 2;
+  return kBaseBytes + clip_bytes + uint64_t(std::max(encoders, 1)) * kPicturesPerEncoder * picture;
+}
+
 }  // namespace glyphreel::cli

@@ -46,4 +46,13 @@ VideoSettings ChooseVideoSettings(VideoContainer container, int width, int heigh
                                   int quality, bool exact,
                                   std::optional<int> to_width = std::nullopt);
 
+// The most memory a render with the built-in encoder takes, as stated in the README: 192 MiB
+// for the program, its libraries, its drawing and the packets that wait to be written (at most
+// 80 MiB); what a clip of the movie holds (`clip_bytes`, the memory `glyphreel info` reports);
+// and 80 encoded pictures for each of the `encoders` at work at once (SegmentCount): x264 keeps
+// some 64 of its look-ahead, references and threads' pictures (measured at 1280 x 600), the rest
+// is the heap's slack. Only the encoders grow with the processors; nothing grows with the
+// movie's length.
+uint64_t RenderMemoryBound(const VideoSettings& settings, int encoders, uint64_t clip_bytes);
+
 }  // namespace glyphreel::cli

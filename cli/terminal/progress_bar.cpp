@@ -43,6 +43,7 @@ ProgressBar::ProgressBar(std::string label, int64_t frames, bool enabled, std::F
       enabled_(enabled),
       out_(out),
       start_(Clock::now()),
+      part_start_(start_),
       last_draw_(start_) {}
 
 ProgressBar::~ProgressBar() {
@@ -108,6 +109,15 @@ void ProgressBar::StartPass(std::string label) {
   last_draw_ = Clock::time_point();  // a new pass shows at once
 }
 
+void ProgressBar::Clear() {
+  if (!enabled_ || finished_) return;
+  if (drawn_) {
+    std::fprintf(out_, "\r%s\r", std::string(last_length_, ' ').c_str());
+    std::fflush(out_);
+  }
+  finished_ = true;
+}
+
 void ProgressBar::Note(const std::string& text) {
   if (!enabled_) return;
   if (drawn_ && !finished_) {
@@ -119,9 +129,31 @@ void ProgressBar::Note(const std::string& text) {
   std::fflush(out_);
 }
 
+void ProgressBar::Place(std::string prefix, double before, double share) {
+  prefix_ = std::move(prefix);
+  before_ = std::clamp(before, 0.0, 1.0);
+  share_ = std::clamp(share, 0.0, 1.0 - before_);
+}
+
+void ProgressBar::BeginPart(int64_t frames, int passes) {
+  frames_ = frames;
+  passes_ = std::max(1, passes);
+  pass_ = 0;
+  passes_started_ = 0;
+  part_start_ = Clock::now();
+  last_draw_ = Clock::time_point();
+}
+
 void ProgressBar::Draw(int64_t done) {
-  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  const State state = Measure(label_, frames_, passes_, pass_, done, seconds);
+  const Clock::time_point now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - part_start_).count();
+  State state = Measure(prefix_ + label_, frames_, passes_, pass_, done, seconds);
+  if (before_ > 0 || share_ < 1) {
+    // One countdown over the batch, at the pace the batch has kept so far.
+    state.fraction = before_ + share_ * state.fraction;
+    const double all = std::chrono::duration<double>(now - start_).count();
+    state.seconds_left = state.fraction > 0 ? all * (1 - state.fraction) / state.fraction : -1;
+  }
   const int columns = platform::TerminalColumns(out_);
   std::string line = Format(state, columns);
   const size_t length = line.size();

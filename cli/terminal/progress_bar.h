@@ -26,6 +26,16 @@ class ProgressBar {
   void Finish();
   // A line of news above the progress line, where there is one (nothing is shown otherwise).
   void Note(const std::string& text);
+  bool enabled() const { return enabled_; }
+  // Takes the line away (what follows is printed in its place).
+  void Clear();
+
+  // A batch goes on over one line through several renders. Place: the next render fills the
+  // bar from fraction `before` of the whole to `before + share`, its passes' labels after
+  // `prefix`, and the time left counts down over the whole. BeginPart: that render begins, of
+  // `passes` over `frames` frames.
+  void Place(std::string prefix, double before, double share);
+  void BeginPart(int64_t frames, int passes);
 
   // What one redraw shows.
   struct State {
@@ -51,13 +61,17 @@ class ProgressBar {
   void Draw(int64_t done);
 
   std::string label_;
-  const int64_t frames_;
+  std::string prefix_;
+  double before_ = 0;
+  double share_ = 1;
+  int64_t frames_;
   int passes_;
   int pass_ = 0;
   int passes_started_ = 0;
   const bool enabled_;
   std::FILE* const out_;
   const Clock::time_point start_;
+  Clock::time_point part_start_;
   Clock::time_point last_draw_;
   size_t last_length_ = 0;
   bool drawn_ = false;

@@ -16,3 +16,11 @@ bool CpuHasAvx2();
 #else
 #define GLYPHREEL_HAVE_AVX2_KERNELS 0
 #endif
+
+// WebAssembly's 128-bit SIMD, where the module is built for it (-msimd128): every engine that
+// loads such a module runs it, so there is nothing to ask at run time.
+#if defined(__wasm_simd128__)
+#define GLYPHREEL_HAVE_WASM_SIMD_KERNELS 1
+#else
+#define GLYPHREEL_HAVE_WASM_SIMD_KERNELS 0
+#endif

@@ -14,6 +14,8 @@ constexpr int kGlyphs = 256;
 constexpr int kDrawnAttributes = 128;
 // The vector kernel reads the numbers 8 at a time, also from a glyph row shorter than 8.
 constexpr size_t kReadAhead = 16;
+// The WebAssembly kernel keeps each number's four colour byte indices beside it.
+constexpr size_t kBytesPerNumber = GLYPHREEL_HAVE_WASM_SIMD_KERNELS ? 5 : 1;
 
 // All fully transparent pixels draw the same (the background), so they share one key.
 uint32_t KindKey(const uint8_t* pixel) {
@@ -28,7 +30,10 @@ bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, si
   *this = IndexedGlyphs();
   const size_t glyph_pixels =
       static_cast<size_t>(sheet.glyph_width()) * static_cast<size_t>(sheet.glyph_height());
-  if (memory_cap < kReadAhead || glyph_pixels > (memory_cap - kReadAhead) / kGlyphs) return false;
+  if (memory_cap < kReadAhead ||
+      glyph_pixels * kBytesPerNumber > (memory_cap - kReadAhead) / kGlyphs) {
+    return false;
+  }
 
   std::vector<uint32_t> keys;
   std::vector<const uint8_t*> samples;  // one source pixel of each kind
@@ -78,6 +83,12 @@ bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, si
   glyph_width_ = sheet.glyph_width();
   glyph_height_ = sheet.glyph_height();
   kind_count_ = static_cast<int>(keys.size());
+#if GLYPHREEL_HAVE_WASM_SIMD_KERNELS
+  colour_indices_.resize(kinds.size() * 4);
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    for (int b = 0; b < 4; ++b) colour_indices_[4 * i + b] = static_cast<uint8_t>(4 * kinds[i] + b);
+  }
+#endif
   kinds_ = std::move(kinds);
   colours_ = std::move(colours);
   planes_ = std::move(planes);
@@ -85,13 +96,20 @@ bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, si
 }
 
 size_t IndexedGlyphs::memory_bytes() const {
-  return kinds_.size() + colours_.size() * sizeof(AttributeColours) +
+  return kinds_.size() + colour_indices_.size() + colours_.size() * sizeof(AttributeColours) +
          planes_.size() * sizeof(AttributePlanes);
 }
 
 IndexedTables IndexedGlyphs::Tables() const {
-  return {kinds_.data(), colours_.data()->bytes, planes_.data()->bytes[0],
-          glyph_width_,  glyph_height_,          kind_count_};
+  IndexedTables tables;
+  tables.kinds = kinds_.data();
+  tables.colours = colours_.data()->bytes;
+  tables.plane_colours = planes_.data()->bytes[0];
+  tables.glyph_width = glyph_width_;
+  tables.glyph_height = glyph_height_;
+  tables.kind_count = kind_count_;
+  tables.colour_indices = colour_indices_.empty() ? nullptr : colour_indices_.data();
+  return tables;
 }
 
 bool IndexedGlyphs::DrawPlanar(const FrameCells& cells, const PlanarView& out,
@@ -112,6 +130,9 @@ bool IndexedGlyphs::DrawPlanar(const FrameCells& cells, const PlanarView& out,
 void IndexedGlyphs::Draw(const FrameCells& cells, PictureView out, bool use_avx2) const {
 #if GLYPHREEL_HAVE_AVX2_KERNELS
   if (use_avx2) return DrawIndexedAvx2(cells, out, Tables());
+#elif GLYPHREEL_HAVE_WASM_SIMD_KERNELS
+  (void)use_avx2;
+  return DrawIndexedWasmSimd(cells, out, Tables());
 #else
   (void)use_avx2;
 #endif

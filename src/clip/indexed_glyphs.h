@@ -28,6 +28,9 @@ struct IndexedTables {
   int glyph_width;
   int glyph_height;
   int kind_count;
+  // Only with GLYPHREEL_HAVE_WASM_SIMD_KERNELS (else null): each number n as the four bytes
+  // 4n, 4n + 1, 4n + 2, 4n + 3, the byte indices of its colour, in the order of `kinds`.
+  const uint8_t* colour_indices;
 };
 
 class IndexedGlyphs {
@@ -63,6 +66,7 @@ class IndexedGlyphs {
   int glyph_height_ = 0;
   int kind_count_ = 0;
   std::vector<uint8_t> kinds_;
+  std::vector<uint8_t> colour_indices_;
   std::vector<AttributeColours> colours_;
   std::vector<AttributePlanes> planes_;
 };
@@ -72,5 +76,7 @@ void DrawIndexedAvx2(const FrameCells& cells, PictureView out, const IndexedTabl
 // Its planar kernel (planar_avx2.cpp), for glyphs 8 or 16 pixels wide.
 void DrawIndexedPlanarAvx2(const FrameCells& cells, const PlanarView& out,
                            const IndexedTables& tables);
+// The same for WebAssembly with SIMD (only where GLYPHREEL_HAVE_WASM_SIMD_KERNELS).
+void DrawIndexedWasmSimd(const FrameCells& cells, PictureView out, const IndexedTables& tables);
 
 }  // namespace glyphreel

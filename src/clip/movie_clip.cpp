@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -26,7 +28,7 @@ constexpr int kAudioChannels = 1;
 
 MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset,
                      int tileset_pixel_type, std::string palette_path, int glyph_width,
-                     int glyph_height)
+                     int glyph_height, ChannelOrder order)
     : tileset_(std::move(tileset)), glyph_width_(glyph_width), glyph_height_(glyph_height) {
   // The path is ours for the time of construction only, and so are the movie bytes unless the
   // frame store keeps them (a CMV's, compressed): moved into locals, they go when construction
@@ -41,11 +43,38 @@ MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset,
                     " colours instead of 16");
     }
     TakeMovie(std::move(movie));
+    if (order == ChannelOrder::kRgba) ExchangeRedAndBlue();
     renderer_.emplace(GlyphSheet(tileset_.view(), glyph_width_, glyph_height_), palette_.data(),
                       frames_->EveryCell());
   } catch (const std::bad_alloc&) {
     throw Refusal(kOutOfMemoryWhileLoading);
   }
+}
+
+// Every way of drawing works out each of a pixel's first three bytes from the same byte of the
+// sheet's pixel and of the palette's colour alone, so exchanging bytes 0 and 2 of both before the
+// renderer is made draws every frame with its red and blue exchanged. A packed colour's byte
+// moves whole, a component's overflow into its neighbour included. The sheet is copied: its
+// pixels are the host's.
+void MovieClip::ExchangeRedAndBlue() {
+  for (uint32_t& colour : palette_) {
+    colour = (colour & 0xFF00FF00u) | (colour >> 16 & 0xFFu) | (colour & 0xFFu) << 16;
+  }
+  const SheetView& view = tileset_.view();
+  auto rows = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(view.row_size) *
+                                                     static_cast<size_t>(view.height));
+  for (int y = 0; y < view.height; ++y) {
+    const uint8_t* from = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
+    uint8_t* to = rows->data() + static_cast<size_t>(y) * static_cast<size_t>(view.row_size);
+    for (int x = 0; x + kBytesPerPixel <= view.row_size; x += kBytesPerPixel) {
+      to[x] = from[x + 2];
+      to[x + 1] = from[x + 1];
+      to[x + 2] = from[x];
+      to[x + 3] = from[x + 3];
+    }
+  }
+  const SheetView exchanged{rows->data(), view.row_size, view.row_size, view.height};
+  tileset_ = TilesetPixels::Owned(exchanged, std::move(rows));
 }
 
 // The renderer reads the sheet as 4-byte pixels and needs a block for each of the 256 glyph

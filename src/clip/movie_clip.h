@@ -25,8 +25,12 @@ inline constexpr int kPixelTypeRgbFlag = 1 << 28;
 inline constexpr char kOutOfMemoryWhileLoading[] =
     "Glyphreel: out of memory while loading the movie and preparing its glyphs";
 
-// What a host reports of the clip. The picture is always RGB32 (B, G, R, A bytes, rows stored
-// bottom-up); the audio is silent 16-bit mono.
+// The order of a drawn pixel's bytes: the host family's B, G, R, A, or R, G, B, A for a face
+// whose pictures are in that order (the browser's), which then needs no pass to exchange them.
+enum class ChannelOrder { kBgra, kRgba };
+
+// What a host reports of the clip. The picture is RGB32 (B, G, R, A bytes, rows stored bottom-up;
+// R, G, B, A for ChannelOrder::kRgba); the audio is silent 16-bit mono.
 struct ClipProperties {
   int width = 0;
   int height = 0;
@@ -47,7 +51,8 @@ class MovieClip {
   // ends, whether it succeeds or not. Raises Refusal, with the full "Glyphreel: " message, for
   // everything it refuses, out of memory included.
   MovieClip(std::vector<uint8_t> movie_bytes, TilesetPixels tileset, int tileset_pixel_type,
-            std::string palette_path, int glyph_width, int glyph_height);
+            std::string palette_path, int glyph_width, int glyph_height,
+            ChannelOrder order = ChannelOrder::kBgra);
 
   const ClipProperties& properties() const { return properties_; }
 
@@ -76,6 +81,7 @@ class MovieClip {
   // Hands the cells of the frame shown as n to `draw`; false, calling nothing, for a movie
   // without frames.
   bool DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const;
+  void ExchangeRedAndBlue();
 
   // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,
   // and the tileset pixels last.

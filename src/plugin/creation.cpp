@@ -42,7 +42,7 @@ std::unique_ptr<const MovieClip> Create(CreationArguments& args, CreationHost& h
   tileset.reset();
   return std::make_unique<const MovieClip>(std::move(movie_bytes), std::move(pixels),
                                            facts.pixel_type, std::move(palette_path),
-                                           facts.width / 16, facts.height / 16);
+                                           facts.width / 16, facts.height / 16, args.channel_order);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ struct CreationArguments {
   std::optional<std::string> game_folder;
   TilesetArgument tileset;
   std::optional<std::string> colors;
+  // Not a script's argument: the byte order of the face's pictures.
+  ChannelOrder channel_order = ChannelOrder::kBgra;
 };
 
 // The script function's name and what the entry points tell the host.

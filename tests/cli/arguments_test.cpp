@@ -114,6 +114,17 @@ TEST(RenderArguments, ReadsEveryOption) {
   EXPECT_EQ(options->ffmpeg, "/opt/ffmpeg");
 }
 
+// Several movies make a batch, whose output pattern names each by {name}.
+TEST(RenderArguments, ReadsABatch) {
+  const auto options =
+      ParseRenderArguments({"a.cmv", "movies", "--skip-existing", "-o", "out/{name}.mp4"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->movies, (std::vector<std::string>{"a.cmv", "movies"}));
+  EXPECT_EQ(options->movie, "a.cmv");
+  EXPECT_TRUE(options->skip_existing);
+  EXPECT_FALSE(ParseRenderArguments({"a.cmv", "-o", "a.mp4"})->skip_existing);
+}
+
 TEST(RenderArguments, HelpAndTheEndOfOptions) {
   EXPECT_FALSE(ParseRenderArguments({"m.cmv", "--help"}));
   EXPECT_FALSE(ParseInfoArguments({"-h"}));
@@ -126,8 +137,10 @@ TEST(RenderArguments, HelpAndTheEndOfOptions) {
 TEST(RenderArguments, RefusesMalformedCommandLines) {
   const std::vector<std::vector<std::string>> kBad = {
       {},
-      {"m.cmv"},                                // nowhere to write
-      {"a.cmv", "b.cmv", "-o", "-"},            // two movies
+      {"m.cmv"},                          // nowhere to write
+      {"a.cmv", "b.cmv", "-o", "-"},      // two movies
+      {"a.cmv", "b.cmv", "-o", "x.mp4"},  // two movies into one file
+      {"a.cmv", "-y", "--skip-existing", "-o", "{name}.mp4"},
       {"m.cmv", "-o"},                          // a value missing
       {"m.cmv", "-o", "-", "--bogus"},          // unknown option
       {"m.cmv", "--framemd5", "-o", "-"},       // digests and a file

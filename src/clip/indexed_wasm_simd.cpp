@@ -1,0 +1,100 @@
+// The indexed drawing with WebAssembly's 128-bit SIMD: four numbers become four drawn pixels
+// with one byte swizzle of the attribute's colours, by the numbers' colour byte indices, for
+// every four kinds the glyphs hold. Built
+// only for a WebAssembly target with SIMD (-msimd128); every other build leaves it empty.
+#include "clip/cpu_features.h"
+#include "clip/frame_cells.h"
+#include "clip/indexed_glyphs.h"
+
+#if GLYPHREEL_HAVE_WASM_SIMD_KERNELS
+#include <wasm_simd128.h>
+
+#include <cstring>
+
+namespace glyphreel {
+
+namespace {
+
+// Four pixels from their numbers' colour byte indices. Table t holds colours 4t to 4t + 3; a
+// swizzle gives 0 for an index outside its 16 bytes, so each number picks its colour from its
+// own table and the others add nothing.
+template <int kTables>
+inline v128_t FourPixels(const uint8_t* colour_indices, const v128_t* tables) {
+  const v128_t index = wasm_v128_load(colour_indices);
+  v128_t pixels = wasm_i8x16_swizzle(tables[0], index);
+  for (int t = 1; t < kTables; ++t) {
+    pixels = wasm_v128_or(
+        pixels, wasm_i8x16_swizzle(tables[t], wasm_i8x16_sub(index, wasm_i8x16_splat(16 * t))));
+  }
+  return pixels;
+}
+
+// One glyph row of `width` pixels (kWidth when it is not 0), `indices` four bytes a pixel. Rows
+// that are no multiple of 4 pixels end with a group that overlaps the one before it; rows
+// shorter than 4 go pixel by pixel, so nothing is written past the row.
+template <int kTables, int kWidth>
+inline void DrawRow(uint8_t* out, const uint8_t* indices, const uint8_t* kinds, int width,
+                    const v128_t* tables, const uint8_t* colours) {
+  if (kWidth != 0) width = kWidth;
+  if (width < 4) {
+    for (int l = 0; l < width; ++l) std::memcpy(out + 4 * l, colours + 4 * kinds[l], 4);
+    return;
+  }
+  int l = 0;
+  for (; l + 4 <= width; l += 4) {
+    wasm_v128_store(out + 4 * l, FourPixels<kTables>(indices + 4 * l, tables));
+  }
+  if (l < width) {
+    wasm_v128_store(out + 4 * (width - 4), FourPixels<kTables>(indices + 4 * (width - 4), tables));
+  }
+}
+
+template <int kTables, int kWidth>
+void DrawCells(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  const int width = kWidth != 0 ? kWidth : tables.glyph_width;
+  const int height = tables.glyph_height;
+  const ptrdiff_t pitch = out.pitch;
+  const size_t glyph_pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  ForEachCell(cells, width, height, out, [&](uint8_t* tile, uint8_t glyph, uint8_t attribute) {
+    const uint8_t* kind = tables.kinds + glyph * glyph_pixels;
+    const uint8_t* indices = tables.colour_indices + 4 * glyph * glyph_pixels;
+    const uint8_t* colours = tables.colours + (attribute & 0x7F) * 64;
+    v128_t parts[kTables];
+    for (int t = 0; t < kTables; ++t) parts[t] = wasm_v128_load(colours + 16 * t);
+    for (int k = 0; k < height; ++k, tile += pitch, kind += width, indices += 4 * width) {
+      DrawRow<kTables, kWidth>(tile, indices, kind, width, parts, colours);
+    }
+  });
+}
+
+template <int kTables>
+void DrawCellsOfAnyWidth(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  switch (tables.glyph_width) {
+    case 8:
+      return DrawCells<kTables, 8>(cells, out, tables);
+    case 16:
+      return DrawCells<kTables, 16>(cells, out, tables);
+    default:
+      return DrawCells<kTables, 0>(cells, out, tables);
+  }
+}
+
+}  // namespace
+
+void DrawIndexedWasmSimd(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  switch ((tables.kind_count + 3) / 4) {
+    case 0:
+    case 1:
+      return DrawCellsOfAnyWidth<1>(cells, out, tables);
+    case 2:
+      return DrawCellsOfAnyWidth<2>(cells, out, tables);
+    case 3:
+      return DrawCellsOfAnyWidth<3>(cells, out, tables);
+    default:
+      return DrawCellsOfAnyWidth<4>(cells, out, tables);
+  }
+}
+
+}  // namespace glyphreel
+
+#endif

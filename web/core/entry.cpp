@@ -1,0 +1,136 @@
+// The browser face's entry: plain C functions over the creation routine and the movie clip, which
+// glyphreel.js calls. Files (the movie, a game folder, a tileset, a palette) are read from the
+// module's in-memory file system, where the script wrote them, by the same paths and in the same
+// order as Glyphreel() reads them from disk, so the refusals and their messages are the
+// plug-in's. No exception leaves these functions: a failure returns 0 or -1, and its message
+// waits in gr_last_error().
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "clip/movie_clip.h"
+#include "plugin/creation.h"
+#include "refusal.h"
+#include "web_creation_host.h"
+
+namespace {
+
+using glyphreel::MovieClip;
+
+// The open movies by handle. Each clip draws R, G, B, A pixels, as the page's pictures are; its
+// rows, which the host family keeps bottom-up, are laid top first by drawing from the last row
+// of the page's picture up.
+std::map<int, std::unique_ptr<const MovieClip>>& Movies() {
+  static std::map<int, std::unique_ptr<const MovieClip>> movies;
+  return movies;
+}
+
+int next_handle = 1;
+std::string last_error;
+
+const MovieClip* Find(int handle) {
+  const auto found = Movies().find(handle);
+  return found == Movies().end() ? nullptr : found->second.get();
+}
+
+// The failure being handled, worded as the plug-in words a failed frame.
+std::string DrawFailureMessage() {
+  try {
+    throw;
+  } catch (const glyphreel::Refusal& refusal) {
+    return refusal.what();
+  } catch (const std::bad_alloc&) {
+    return "Glyphreel: out of memory while drawing a frame";
+  } catch (const std::exception& failure) {
+    return std::string("Glyphreel: unexpected failure while drawing a frame: ") + failure.what();
+  } catch (...) {
+    return "Glyphreel: unexpected failure while drawing a frame";
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Glyphreel(movie, DFdir, tileset, colors) with paths in the module's file system; a null path is
+// an argument not given. Returns the movie's handle, or 0 with the refusal in gr_last_error().
+EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, const char* tileset,
+                                 const char* colors) {
+  try {
+    glyphreel::CreationArguments args;
+    args.movie_path = movie != nullptr ? movie : "";
+    if (game_folder != nullptr) args.game_folder = game_folder;
+    if (tileset != nullptr) {
+      args.tileset.kind = glyphreel::TilesetArgument::Kind::kPath;
+      args.tileset.path = tileset;
+    }
+    if (colors != nullptr) args.colors = colors;
+    args.channel_order = glyphreel::ChannelOrder::kRgba;
+    glyphreel::web::WebCreationHost host;
+    std::unique_ptr<const MovieClip> opened = glyphreel::CreateMovieClip(std::move(args), host);
+    const int handle = next_handle++;
+    Movies()[handle] = std::move(opened);
+    return handle;
+  } catch (...) {
+    last_error = glyphreel::CreationFailureMessage();
+    return 0;
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void gr_close(int handle) { Movies().erase(handle); }
+
+EMSCRIPTEN_KEEPALIVE int gr_width(int handle) {
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().width : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int gr_height(int handle) {
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().height : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int gr_frames(int handle) {
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().num_frames : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE unsigned gr_fps_numerator(int handle) {
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().fps_numerator : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE unsigned gr_fps_denominator(int handle) {
+  const MovieClip* m = Find(handle);
+  return m != nullptr ? m->properties().fps_denominator : 1;
+}
+
+// Draws frame n into `rgba` (width x height x 4 bytes). Returns 0, or -1 with the message in
+// gr_last_error().
+EMSCRIPTEN_KEEPALIVE int gr_draw_rgba(int handle, int n, uint8_t* rgba) {
+  const auto found = Movies().find(handle);
+  if (found == Movies().end() || rgba == nullptr) {
+    last_error = "Glyphreel: no such movie is open";
+    return -1;
+  }
+  const MovieClip& clip = *found->second;
+  const glyphreel::ClipProperties& p = clip.properties();
+  if (p.width <= 0 || p.height <= 0) return 0;
+  const int row_bytes = p.width * 4;
+  try {
+    clip.DrawFrame(n, glyphreel::PictureView{rgba + static_cast<size_t>(p.height - 1) * row_bytes,
+                                             -row_bytes});
+  } catch (...) {
+    last_error = DrawFailureMessage();
+    return -1;
+  }
+  return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* gr_last_error() { return last_error.c_str(); }
+
+}  // extern "C"
