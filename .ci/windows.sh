@@ -7,8 +7,9 @@
 #   build-win32-gcc  32-bit, for GCC-built hosts: the 2.5 entry -> dist/glyphreel-windows-gcc-hosts/
 # then checks what every DLL and program exports and imports, and runs each package's glyphreel
 # command under Wine against a Linux build of the same sources (tests/windows/compare.sh): same
-# output, same refusals; and the VapourSynth face of the 64-bit DLL in a stand-in core against
-# the Linux module's (tests/windows/vs-compare.sh). As root on Debian it installs MinGW-w64 and
+# output, same refusals; videos in segments through a stand-in ffmpeg program, a failing one and
+# an interrupted render (tests/windows/ffmpeg-program.sh); and the VapourSynth face of the 64-bit
+# DLL in a stand-in core against the Linux module's (tests/windows/vs-compare.sh). As root on Debian it installs MinGW-w64 and
 # Wine itself; needs no standard input.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -65,6 +66,12 @@ for package in glyphreel-windows/x86 glyphreel-windows/x64 glyphreel-windows-gcc
   work=$top/build-wine/compare-${package//\//-}
   rm -rf "$work"
   WORK=$work bash tests/windows/compare.sh "$linux_cmd" "dist/$package/glyphreel.exe"
+done
+# Videos go through an ffmpeg program on Windows: a stand-in of our own, built there for Windows.
+for package in glyphreel-windows/x86 glyphreel-windows/x64; do
+  step "Videos through a stand-in ffmpeg program: $package"
+  WORK=$top/build-wine/ffmpeg-${package//\//-} bash tests/windows/ffmpeg-program.sh "$linux_cmd" \
+    "dist/$package/glyphreel.exe"
 done
 step "VapourSynth face of the 64-bit DLL and of the Linux module compared"
 linux_module=$(find build-winref -name glyphreel.so -type f | head -n 1)

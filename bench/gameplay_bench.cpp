@@ -15,6 +15,7 @@
 
 #include "encoding/builtin_encoder.h"
 #include "encoding/ffmpeg_command.h"
+#include "encoding/timeline.h"
 #include "encoding/video_settings.h"
 #include "movie_writer.h"
 #include "platform.h"
@@ -240,8 +241,9 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   }
   time_render("render --exact -o x.mp4 (4:4:4, own size)",
               {"--exact", "-o", folder + "/gameplay-exact.mp4"});
-  time_render("render --ffmpeg ffmpeg -o x.mp4 (one ffmpeg fed by a pipe)",
-              {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
+  const double mp4_ffmpeg =
+      time_render("render --ffmpeg ffmpeg -o x.mp4 (an ffmpeg program per segment)",
+                  {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
   const double gif =
       time_render("render -o x.gif (one pass, 50 fps)", {"-o", folder + "/gameplay.gif"});
 
@@ -266,15 +268,15 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
                     last_cpu_seconds * scale_up});
     return rows.back().seconds;
   };
-  time_ffmpeg("ffmpeg alone from BGRA, converting",
-              cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, folder + "/unique.mp4",
-                                 std::nullopt),
-              unique);
+  time_ffmpeg(
+      "ffmpeg alone from BGRA, converting",
+      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, folder + "/unique.mp4"),
+      unique);
   const std::string converted = unique + ".yuv";
   const std::string size =
       std::to_string(settings.encoded_width) + "x" + std::to_string(settings.encoded_height);
   std::vector<std::string> convert =
-      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, converted, std::nullopt);
+      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, converted);
   // The same filter, then raw frames instead of the encoder.
   convert.resize(convert.size() - 2);
   while (convert.back() != "tv") convert.pop_back();
@@ -318,6 +320,7 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);
   std::printf("ratio gif/mp4 %.3f\n", gif / mp4);
   std::printf("ratio render-peak/budget %.3f\n", mp4_peak / bound(processors));
+  std::printf("ratio mp4-ffmpeg/mp4-builtin %.3f\n", mp4_ffmpeg / mp4);
   return 0;
 }
 

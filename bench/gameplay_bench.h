@@ -6,6 +6,8 @@
 //   ratio mp4/running-time   wall time of `render -o X.mp4` / the movie's running time
 //   ratio mp4/encode-unique  the same wall time / ffmpeg alone encoding only the distinct
 //                            frames with the same settings from a file in memory
+//   ratio mp4-ffmpeg/mp4-builtin  `render --ffmpeg ffmpeg -o X.mp4` (the Windows build's only
+//                            way) / the built-in encoder's render of the same movie
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "encoding/builtin_encoder.h"
+#include "encoding/ffmpeg_process.h"
+#include "encoding/ffmpeg_segments.h"
 #include "md5.h"
 #include "ordered_pipeline.h"
 #include "output_check.h"
@@ -76,41 +78,11 @@ class RemoveUnlessKept {
   bool kept_ = false;
 };
 
-// Why this video wanted the ffmpeg program that is not there, and what needs none.
-std::string FfmpegNotFound(const std::string& program, bool gif) {
-  const std::string missing = "'" + program + "' was not found: ";
-  const std::string install = std::string(": install one (") + platform::FfmpegInstallHint() +
-                              ") or give --ffmpeg PROGRAM; ";
-  const std::string others = "PNG frames (-o frames/%05d.png) and raw frames (-o -) need none";
-  if (!HasBuiltInEncoder()) {
-    return missing + "this build encodes videos with an ffmpeg program" + install + others;
-  }
-  if (gif) {
-    return missing + "this GIF is made by an ffmpeg program" + install + "MP4, MKV and WebM, " +
-           others;
-  }
-  return missing + "--ffmpeg names the ffmpeg program to encode with; without --ffmpeg, MP4, " +
-         "MKV and WebM are encoded inside the command";
-}
-
 // Feeds the frames of one run to one ffmpeg, and reports ffmpeg's own failure with its words.
 void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const char* label,
                       const std::vector<std::string>& command, bool gif) {
-  std::unique_ptr<platform::ChildProcess> ffmpeg;
-  try {
-    ffmpeg = platform::ChildProcess::Start(command);
-  } catch (const platform::ProgramNotFound&) {
-    throw CommandError(FfmpegNotFound(command[0], gif));
-  } catch (const std::runtime_error& error) {
-    throw CommandError(error.what());
-  }
-  const auto failure = [&](const std::string& what) {
-    const platform::ExitStatus status = ffmpeg->Wait();
-    std::string message = what + " (ffmpeg " + status.Describe() + ")";
-    const std::string tail = ffmpeg->ErrorTail();
-    if (!tail.empty()) message += ":\n" + tail;
-    return CommandError(message);
-  };
+  std::unique_ptr<platform::ChildProcess> ffmpeg = StartFfmpeg(command, gif);
+  const auto failure = [&](const std::string& what) { return FfmpegFailure(*ffmpeg, what); };
   try {
     // A picture is drawn once and sent for every tick it lasts; ffmpeg drops the repeats
     // again and keeps the times.
@@ -219,8 +191,7 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
       if (ffmpeg.empty()) {
         EncodeBuiltIn(plan, draw, attempt, partial.path());
       } else {
-        EncodeWithFfmpeg(plan, draw, "encode",
-                         EncodeCommand(ffmpeg, attempt, format, partial.path(), repeats), false);
+        EncodeWithFfmpegSegments(plan, draw, attempt, ffmpeg, partial.path());
       }
       if (max_bytes == 0) break;
       std::error_code error;

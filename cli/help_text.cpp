@@ -111,7 +111,7 @@ Running:
 
 Examples:
   glyphreel render fort.cmv --dfdir ~/df -o fort.mp4
-  glyphreel render ~/df/movies --dfdir ~/df --skip-existing -o 'videos/{name}.mp4'
+  glyphreel render ~/recordings --dfdir ~/df --skip-existing -o 'videos/{name}.mp4'
   glyphreel render fort.ccmv --tileset font.png --colors colors.txt --from 1 --to 4.5 -o fort.gif
   glyphreel render fort.cmv --dfdir ~/df -o - |
       ffmpeg $(glyphreel render fort.cmv --dfdir ~/df --print-ffmpeg-args) -c:v libx264rgb fort.mkv

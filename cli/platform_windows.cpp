@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "error_tail.h"
@@ -167,6 +168,12 @@ const char* FfmpegInstallHint() { return "put the folder of ffmpeg.exe on PATH";
 void BlockStopSignalsInThisThread() {}
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {
+  // A child inherits every inheritable handle there is when it starts: children started side by
+  // side from several threads must not take each other's pipe ends, which would keep a pipe open
+  // after we closed it. One start at a time, and each start's ends closed or made ours before
+  // the next.
+  static std::mutex starting;
+  std::lock_guard<std::mutex> lock(starting);
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE input_read = nullptr, input_write = nullptr;
   HANDLE errors_read = nullptr, errors_write = nullptr;

@@ -17,7 +17,4 @@ bool HasBuiltInEncoder();
 void EncodeBuiltIn(const RenderPlan& plan, const DrawFunction& draw, const VideoSettings& settings,
                    const std::string& path);
 
-// How many segments a render of `pictures` pictures on `threads` threads is cut into.
-int SegmentCount(size_t pictures, int threads);
-
 }  // namespace glyphreel::cli

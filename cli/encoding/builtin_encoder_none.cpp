@@ -12,6 +12,4 @@ void EncodeBuiltIn(const RenderPlan&, const DrawFunction&, const VideoSettings&,
   throw CommandError("this build has no built-in encoder: give --ffmpeg PROGRAM");
 }
 
-int SegmentCount(size_t, int) { return 1; }
-
 }  // namespace glyphreel::cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace glyphreel::cli {
 namespace {
@@ -35,10 +36,9 @@ std::string ScaleFilter(const VideoSettings& settings) {
 
 // Video encoders want even sides; pad with black rather than resample. Enlarging repeats
 // pixels; the conversion to YUV has the matrix tagged, so that players decode the colours as
-// they were encoded.
-std::string VideoFilter(const VideoSettings& settings, bool drop_repeats) {
-  // Repeats go first, compared in planes (an unscaled shuffle), so only kept frames are scaled.
-  std::string filter = drop_repeats ? std::string("format=gbrp,") + kDropRepeats + "," : "";
+// they were encoded. Each picture takes its start tick first.
+std::string VideoFilter(const VideoSettings& settings, const std::string& starts) {
+  std::string filter = starts.empty() ? "" : "setpts=" + starts + ",";
   filter += ScaleFilter(settings) + ":out_color_matrix=bt709:out_range=tv";
   if (settings.encoded_width != settings.scaled_width ||
       settings.encoded_height != settings.scaled_height) {
@@ -48,18 +48,61 @@ std::string VideoFilter(const VideoSettings& settings, bool drop_repeats) {
   return filter + ",format=" + settings.PixelFormat();
 }
 
-// Output times counted in ticks, and the last picture lasting to the end, where ffmpeg would
-// give it one tick. The muxer's time base is not known here, but the last packet's time stands
-// for `last_start` ticks in it.
-void AppendRepeatTiming(std::vector<std::string>& command, const RawVideoFormat& format,
-                        const RepeatedTicks& repeats) {
-  Append(command, {"-fps_mode", "vfr", "-enc_time_base"});
-  command.push_back(std::to_string(format.fps_denominator) + "/" +
-                    std::to_string(format.fps_numerator));
+std::string TickBase(const RawVideoFormat& format) {
+  return std::to_string(format.fps_denominator) + "/" + std::to_string(format.fps_numerator);
+}
+
+// The muxer's time base is not known here, but the last packet's time stands for `last_start`
+// ticks in it.
+void AppendLastLength(std::vector<std::string>& command, const RepeatedTicks& last) {
   command.push_back("-bsf:v");
-  command.push_back("setts=duration=if(eq(N\\," + std::to_string(repeats.pictures - 1) +
-                    ")\\,PTS*" + std::to_string(repeats.end - repeats.last_start) + "/" +
-                    std::to_string(repeats.last_start) + "\\,DURATION)");
+  command.push_back("setts=duration=if(eq(N\\," + std::to_string(last.pictures - 1) + ")\\,PTS*" +
+                    std::to_string(last.end - last.last_start) + "/" +
+                    std::to_string(last.last_start) + "\\,DURATION)");
+}
+
+const char* MuxerName(VideoContainer container) {
+  switch (container) {
+    case VideoContainer::kMp4:
+      return "mp4";
+    case VideoContainer::kMkv:
+      return "matroska";
+    case VideoContainer::kWebm:
+      return "webm";
+    case VideoContainer::kGif:
+      break;
+  }
+  return "gif";
+}
+
+// Whether picture i begins a term of the pictures from `first`: the first one does, and each
+// where the pictures stop following one a tick.
+bool StartsTerm(const std::vector<int64_t>& starts, size_t i, size_t first) {
+  return i == first || starts[i] - starts[i - 1] != 1;
+}
+
+// The terms [lo, hi) of `terms` (each the first picture of its term) as nested halves.
+void AppendTerms(std::string& out, const std::vector<size_t>& terms,
+                 const std::vector<int64_t>& starts, size_t lo, size_t hi) {
+  if (hi - lo == 1) {
+    const int64_t offset = starts[terms[lo]] - static_cast<int64_t>(terms[lo]);
+    out += offset == 0  ? "N"
+           : offset > 0 ? "N+" + std::to_string(offset)
+                        : "N-" + std::to_string(-offset);
+    return;
+  }
+  const size_t middle = lo + (hi - lo) / 2;
+  out += "if(lt(N\\," + std::to_string(terms[middle]) + ")\\,";
+  AppendTerms(out, terms, starts, lo, middle);
+  out += "\\,";
+  AppendTerms(out, terms, starts, middle, hi);
+  out += ")";
+}
+
+// Output times counted in ticks: each frame keeps the time it came with.
+void AppendTickTimes(std::vector<std::string>& command, const RawVideoFormat& format) {
+  Append(command, {"-fps_mode", "vfr", "-enc_time_base"});
+  command.push_back(TickBase(format));
 }
 
 // A GIF keeps the picture's size unless --width resizes it.
@@ -92,15 +135,37 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return line;
 }
 
+std::string StartTicksExpression(const std::vector<int64_t>& starts) {
+  std::vector<size_t> terms;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    if (StartsTerm(starts, i, 0)) terms.push_back(i);
+  }
+  if (terms.empty()) return "N";
+  std::string expression;
+  AppendTerms(expression, terms, starts, 0, terms.size());
+  return expression;
+}
+
+size_t StartTickTerms(const std::vector<int64_t>& starts, size_t first, size_t count) {
+  size_t terms = 0;
+  for (size_t i = first; i < first + count; ++i) terms += StartsTerm(starts, i, first) ? 1 : 0;
+  return terms;
+}
+
 std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
                                        const RawVideoFormat& format, const std::string& output,
-                                       const std::optional<RepeatedTicks>& repeats) {
+                                       const EncodeTiming& timing) {
   std::vector<std::string> command = Start(ffmpeg, format);
   command.push_back("-vf");
-  command.push_back(VideoFilter(settings, repeats.has_value()));
-  if (repeats) AppendRepeatTiming(command, format, *repeats);
+  command.push_back(VideoFilter(settings, timing.starts));
+  if (!timing.starts.empty()) AppendTickTimes(command, format);
+  if (timing.last) AppendLastLength(command, *timing.last);
   Append(command, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                    "-color_range", "tv", "-c:v", settings.Codec()});
+  if (timing.threads > 0) {
+    command.push_back("-threads");
+    command.push_back(std::to_string(timing.threads));
+  }
   if (settings.bit_rate > 0) {
     const std::string rate = std::to_string(settings.bit_rate);
     for (const char* option : {"-b:v", "-maxrate", "-bufsize"}) {
@@ -111,24 +176,60 @@ std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSet
     command.push_back("-crf");
     command.push_back(std::to_string(settings.crf));
   }
-  switch (settings.container) {
-    case VideoContainer::kMp4:
-      Append(command,
-             {"-preset", settings.preset, "-bf", "0", "-movflags", "+faststart", "-f", "mp4"});
-      break;
-    case VideoContainer::kMkv:
-      Append(command, {"-preset", settings.preset, "-bf", "0", "-f", "matroska"});
-      break;
-    case VideoContainer::kWebm:
-      if (settings.bit_rate == 0) Append(command, {"-b:v", "0"});
-      Append(command, {"-row-mt", "1", "-cpu-used", "4", "-f", "webm"});
-      break;
-    case VideoContainer::kGif:
-      break;  // GifEncodeCommand
+  if (settings.container == VideoContainer::kWebm) {
+    if (settings.bit_rate == 0) Append(command, {"-b:v", "0"});
+    Append(command, {"-row-mt", "1", "-cpu-used", "4"});
+  } else {
+    Append(command, {"-preset", settings.preset, "-bf", "0"});
   }
-  command.push_back("-y");
+  if (settings.container == VideoContainer::kMp4 && !timing.part) {
+    Append(command, {"-movflags", "+faststart"});
+  }
+  Append(command, {"-f", MuxerName(settings.container), "-y"});
   command.push_back(FileArgument(output));
   return command;
+}
+
+std::vector<std::string> JoinCommand(const std::string& ffmpeg, const VideoSettings& settings,
+                                     const std::string& list, const std::string& output,
+                                     const std::optional<RepeatedTicks>& last) {
+  // Any path may stand in the list: ours are the segments we wrote.
+  std::vector<std::string> command = {ffmpeg,  "-hide_banner", "-nostats", "-nostdin", "-loglevel",
+                                      "error", "-f",           "concat",   "-safe",    "0",
+                                      "-i"};
+  command.push_back(FileArgument(list));
+  Append(command, {"-map", "0:v:0", "-c", "copy"});
+  if (last) AppendLastLength(command, *last);
+  if (settings.container == VideoContainer::kMp4) Append(command, {"-movflags", "+faststart"});
+  Append(command, {"-f", MuxerName(settings.container), "-y"});
+  command.push_back(FileArgument(output));
+  return command;
+}
+
+std::string ConcatList(const std::vector<std::string>& files, const std::vector<int64_t>& bounds,
+                       const RawVideoFormat& format) {
+  // Whole seconds first, so no product outgrows 64 bits.
+  const auto microseconds = [&](int64_t tick) {
+    const uint64_t scaled = static_cast<uint64_t>(tick) * format.fps_denominator;
+    const uint64_t seconds = scaled / format.fps_numerator;
+    const uint64_t rest = scaled % format.fps_numerator;
+    return static_cast<int64_t>(seconds * 1000000 +
+                                (rest * 1000000 + format.fps_numerator / 2) / format.fps_numerator);
+  };
+  std::string list = "ffconcat version 1.0\n";
+  for (size_t i = 0; i < files.size(); ++i) {
+    // Inside single quotes only a quote is special: it ends them, is escaped, and they resume.
+    std::string quoted;
+    for (char c : FileArgument(files[i]))
+      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const int64_t length = microseconds(bounds[i + 1]) - microseconds(bounds[i]);
+    char duration[48];
+    std::snprintf(duration, sizeof duration, "%lld.%06lld",
+                  static_cast<long long>(length / 1000000),
+                  static_cast<long long>(length % 1000000));
+    list += "file '" + quoted + "'\nduration " + duration + "\n";
+  }
+  return list;
 }
 
 std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const VideoSettings& settings,
@@ -160,7 +261,8 @@ std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const Video
   command.push_back("[0:v]" + kept + GifScale(settings, format) +
                     "null[kept];[kept][1:v]paletteuse=dither=none");
   if (repeats) {
-    AppendRepeatTiming(command, format, *repeats);
+    AppendTickTimes(command, format);
+    AppendLastLength(command, *repeats);
     // The GIF muxer gives the last frame the delay before it unless told; its times are whole
     // hundredths, rounded.
     const auto hundredths = [&](int64_t tick) {

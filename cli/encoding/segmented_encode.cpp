@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "encoding/timeline.h"
 #include "ordered_pipeline.h"
 #include "platform.h"
 #include "usage_error.h"
@@ -16,10 +17,6 @@ AVRational TimeBase(const RenderPlan& plan) {
 
 namespace {
 
-// A segment shorter than this spends too much of itself on its key frame and start-up.
-constexpr size_t kMinSegmentPictures = 250;
-// Segments scale better than x264's own threads on pictures this small: two threads each.
-constexpr int kThreadsPerSegment = 2;
 // Pictures of a segment, about: short enough that the packets of the segments ahead of the
 // writer stay small, long enough that opening an encoder costs little (x264 starts a key
 // frame every 250 pictures of its own accord).
@@ -276,12 +273,6 @@ int64_t SegmentedEncode::DurationAt(int64_t pts, const Segment& segment) const {
   const auto at = std::lower_bound(begin, end, pts);
   if (at == end || *at != pts) return 0;
   return plan_.EndTick(static_cast<size_t>(at - plan_.ticks.begin())) - pts;
-}
-
-int SegmentCount(size_t pictures, int threads) {
-  const size_t by_length = std::max<size_t>(1, pictures / kMinSegmentPictures);
-  const size_t by_threads = static_cast<size_t>(std::max(1, threads / kThreadsPerSegment));
-  return static_cast<int>(std::min(by_length, by_threads));
 }
 
 }  // namespace glyphreel::cli

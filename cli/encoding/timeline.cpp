@@ -1,5 +1,6 @@
 #include "timeline.h"
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 
@@ -34,6 +35,11 @@ int64_t MulDiv(uint64_t a, uint64_t b, uint64_t c, bool round_up = false) {
 
 // Every tick is held in memory (8 bytes each): no more than 2^28 of them, 31 days at 100 fps.
 constexpr int64_t kMaxTicks = int64_t{1} << 28;
+
+// A segment shorter than this spends too much of itself on its key frame and start-up.
+constexpr size_t kMinSegmentPictures = 250;
+// Segments scale better than x264's own threads on pictures this small: two threads each.
+constexpr int kThreadsPerSegment = 2;
 
 }  // namespace
 
@@ -108,6 +114,12 @@ Pictures MergeRepeats(const std::vector<int64_t>& tick_frames, const std::vector
   }
   pictures.end_tick = static_cast<int64_t>(tick_frames.size());
   return pictures;
+}
+
+int SegmentCount(size_t pictures, int threads) {
+  const size_t by_length = std::max<size_t>(1, pictures / kMinSegmentPictures);
+  const size_t by_threads = static_cast<size_t>(std::max(1, threads / kThreadsPerSegment));
+  return static_cast<int>(std::min(by_length, by_threads));
 }
 
 }  // namespace glyphreel::cli

@@ -1,6 +1,7 @@
 #pragma once
 // When each output picture shows and which movie frame it is: the chosen span, --skip or
 // --fps, and repeated frames merged into one picture that lasts as long as they all do.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,5 +43,9 @@ struct Pictures {
 
 // `runs[frame]` numbers the run of equal frames each frame belongs to.
 Pictures MergeRepeats(const std::vector<int64_t>& tick_frames, const std::vector<int32_t>& runs);
+
+// How many segments a render of `pictures` pictures on `threads` threads is cut into, to be
+// encoded side by side (by the built-in encoder or by as many ffmpeg programs).
+int SegmentCount(size_t pictures, int threads);
 
 }  // namespace glyphreel::cli

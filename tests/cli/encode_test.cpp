@@ -1,6 +1,7 @@
 // Videos of movies whose frames repeat: one picture per run of equal frames, each shown from its
 // run's start for as long as the run lasts, at the clip's rate or at --fps. Skipped without
 // ffmpeg.
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 #include <thread>
@@ -270,6 +271,118 @@ bool AnyProcessNames(const std::string& text) {
   return false;
 }
 
+// The pictures of a video as decoded, each "start duration digest", from ffmpeg's framemd5.
+std::string DecodedPictures(const std::string& path) {
+  return ToolOutput("ffmpeg -v error -i '" + path +
+                    "' -fps_mode passthrough -f framemd5 - | grep -v '^#' | cut -d, -f2,3,6");
+}
+
+// 1000 pictures, most lasting one or two frames; the last picture of each quarter (where a
+// render on 8 threads is cut into segments) and of the movie lasts 5, so a run of repeats
+// stands across every join and at the end.
+class Segments : public Encode {
+ protected:
+  void SetUp() override {
+    Encode::SetUp();
+    if (IsSkipped()) return;
+    const std::vector<mw::Frame> distinct = TestFrames(kColumns, kRows, 1000);
+    std::vector<mw::Frame> frames;
+    for (int picture = 0; picture < 1000; ++picture) {
+      const int length = (picture + 1) % 250 == 0 ? 5 : 1 + picture % 2;
+      for (int i = 0; i < length; ++i) frames.push_back(distinct[picture]);
+    }
+    frame_count_ = static_cast<int>(frames.size());
+    quarters_ = folder_.Path("quarters.cmv");
+    mw::CmvOptions options;
+    options.delay = 1;
+    mw::WriteFile(quarters_, mw::WriteCmv(kColumns, kRows, frames, options));
+    // Each ffmpeg the command starts, logged with its output, before the real one runs.
+    ffmpeg_ = folder_.Path("logging-ffmpeg");
+    std::ofstream(ffmpeg_) << "#!/bin/sh\n"
+                              "for last; do :; done\n"
+                              "echo \"$last\" >>'"
+                           << folder_.Path("ffmpeg.log")
+                           << "'\n"
+                              "case \"$last\" in *.part2) if [ -n \"$FAIL_SECOND\" ]; then "
+                              "cat >/dev/null; echo 'disk full' >&2; exit 3; fi;; esac\n"
+                              "exec ffmpeg \"$@\"\n";
+    std::filesystem::permissions(ffmpeg_, std::filesystem::perms::owner_all);
+  }
+
+  CommandResult RenderQuarters(const std::string& path, bool program,
+                               const CommandSetup& setup = {}, bool quiet = true) {
+    std::vector<std::string> args = {"render", quarters_,   "--tileset", tileset_, "--colors",
+                                     colors_,  "--threads", "8",         "-o",     path};
+    if (quiet) args.push_back("-q");
+    if (program) args.insert(args.end(), {"--ffmpeg", ffmpeg_});
+    return RunGlyphreel(args, setup);
+  }
+
+  std::string quarters_, ffmpeg_;
+  int frame_count_ = 0;
+};
+
+// Through ffmpeg programs, four segments joined, the video is the built-in encoder's: the same
+// pictures at the same times for the same lengths, the runs across the joins and the closing
+// one included.
+TEST_F(Segments, TheProgramsJoinedVideoIsTheBuiltInOne) {
+  for (const char* container : {"mp4", "mkv", "webm"}) {
+    SCOPED_TRACE(container);
+    const std::string builtin = Out(std::string("builtin.") + container);
+    const std::string program = Out(std::string("program.") + container);
+    EXPECT_SUCCESS(RenderQuarters(builtin, false));
+    std::remove(folder_.Path("ffmpeg.log").c_str());
+    EXPECT_SUCCESS(RenderQuarters(program, true));
+    // Four encoders, then the join into the video's own name.
+    const std::string log = ReadFile(folder_.Path("ffmpeg.log"));
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_NE(log.find("file:" + program + ".partial.part" + std::to_string(i) + "\n"),
+                std::string::npos)
+          << log;
+    }
+    EXPECT_NE(log.find("file:" + program + ".partial\n"), std::string::npos) << log;
+    const std::string pictures = DecodedPictures(builtin);
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), '\n'), 1000);
+    EXPECT_EQ(DecodedPictures(program), pictures);
+    EXPECT_EQ(ToolOutput("ffprobe -v error -show_entries packet=pts_time,duration_time -of csv "
+                         "'" +
+                         program + "'"),
+              ToolOutput("ffprobe -v error -show_entries packet=pts_time,duration_time -of csv "
+                         "'" +
+                         builtin + "'"));
+    const std::string duration =
+        ToolOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + program + "'");
+    EXPECT_NEAR(std::stod(duration), frame_count_ * 0.01, 0.0005);
+  }
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 6u);
+}
+
+// A name that breaks a line cannot stand in the join's list: one ffmpeg writes that video.
+TEST_F(Segments, ANameWithALineBreakTakesOneEncoder) {
+  const std::string path = Out("two\nlines.mp4");
+  EXPECT_SUCCESS(RenderQuarters(path, true));
+  EXPECT_EQ(PacketField(path, "pts_time").size(), 1000u);
+  const std::string log = ReadFile(folder_.Path("ffmpeg.log"));
+  EXPECT_EQ(log.find(".partial.part"), std::string::npos) << log;
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 1u);
+}
+
+// One of the encoders failing is named with its part of the movie; the others are stopped and
+// nothing of the video stays.
+TEST_F(Segments, AFailingEncoderIsNamedAndNothingStays) {
+  CommandSetup setup;
+  setup.environment["FAIL_SECOND"] = "1";
+  const std::string path = Out("failed.mp4");
+  const CommandResult result = RenderQuarters(path, true, setup);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("glyphreel: ffmpeg failed on segment 2 of 4 (movie frames "),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("(ffmpeg exit status 3):\ndisk full"), std::string::npos) << result.err;
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 0u);
+  EXPECT_FALSE(AnyProcessNames(path));
+}
+
 // Stopped while several segments encode, a render leaves neither a file nor a process behind.
 TEST_F(Encode, InterruptedWithSeveralEncodersAtWorkLeavesNothing) {
   const std::string long_movie = folder_.Path("long.cmv");
@@ -283,7 +396,8 @@ TEST_F(Encode, InterruptedWithSeveralEncodersAtWorkLeavesNothing) {
     if (*ffmpeg) args.insert(args.end(), {"--ffmpeg", ffmpeg});
     RunningCommand running(args, folder_.Path("log.txt"));
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Exists(Out("long.mp4.partial")) && std::chrono::steady_clock::now() < give_up) {
+    // The first file written: the video itself, or the first segment of one.
+    while (FilesIn(folder_.Path("out")) == 0 && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,7 +1,10 @@
 // The command's smaller pieces: ffmpeg's input options, the error tail, the progress line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "encoding/ffmpeg_command.h"
+#include "encoding/ffmpeg_segments.h"
 #include "error_tail.h"
 #include "refusal_hints.h"
 #include "terminal/progress_bar.h"
@@ -20,30 +23,121 @@ TEST(FfmpegCommand, DescribesRawFramesExactly) {
 // protocol.
 TEST(FfmpegCommand, PadsOddSidesAndProtectsTheOutputName) {
   const VideoSettings exact = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, true);
-  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4", std::nullopt);
+  const auto command = EncodeCommand("ffmpeg", exact, {17, 10, 25, 1}, "-x:y.mp4");
   const std::string line = JoinArguments(command);
   EXPECT_NE(line.find("pad=18:10"), std::string::npos) << line;
   EXPECT_NE(line.find("yuv444p"), std::string::npos) << line;
   EXPECT_EQ(line.find("mpdecimate"), std::string::npos) << line;
   EXPECT_EQ(command.back(), "file:-x:y.mp4");
   const VideoSettings mkv = ChooseVideoSettings(VideoContainer::kMkv, 16, 10, 1, 8, false);
-  const std::string even =
-      JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv", std::nullopt));
+  const std::string even = JoinArguments(EncodeCommand("ffmpeg", mkv, {16, 10, 25, 1}, "a.mkv"));
   EXPECT_EQ(even.find("pad="), std::string::npos) << even;
-  // The shared default: enlarged twice by repeating pixels, 4:2:0, repeats dropped with their
-  // times kept.
+  // The shared default: enlarged twice by repeating pixels, 4:2:0, each picture sent once and
+  // given its start tick, the last one its length.
   const VideoSettings shared = ChooseVideoSettings(VideoContainer::kMp4, 17, 10, 1, 8, false);
-  const std::string enlarged = JoinArguments(
-      EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", RepeatedTicks{7, 20, 25}));
-  EXPECT_NE(enlarged.find("scale=34:20:flags=neighbor"), std::string::npos) << enlarged;
-  EXPECT_NE(enlarged.find("format=gbrp,mpdecimate=hi=0:lo=0:frac=0:max=0,scale="),
+  EncodeTiming timing;
+  timing.starts = StartTicksExpression({0, 3, 4, 20});
+  timing.last = RepeatedTicks{4, 20, 25};
+  const std::string enlarged =
+      JoinArguments(EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4", timing));
+  EXPECT_NE(enlarged.find("-vf setpts=if(lt(N\\,1)\\,N\\,if(lt(N\\,3)\\,N+2\\,N+17)),"
+                          "scale=34:20:flags=neighbor"),
             std::string::npos)
       << enlarged;
+  EXPECT_EQ(enlarged.find("mpdecimate"), std::string::npos) << enlarged;
   EXPECT_NE(enlarged.find("format=yuv420p"), std::string::npos) << enlarged;
   EXPECT_NE(enlarged.find("-fps_mode vfr -enc_time_base 1/25"), std::string::npos) << enlarged;
-  EXPECT_NE(enlarged.find("setts=duration=if(eq(N\\,6)\\,PTS*5/20\\,DURATION)"), std::string::npos)
+  EXPECT_NE(enlarged.find("setts=duration=if(eq(N\\,3)\\,PTS*5/20\\,DURATION)"), std::string::npos)
       << enlarged;
+  EXPECT_NE(enlarged.find("-movflags +faststart -f mp4"), std::string::npos) << enlarged;
   EXPECT_EQ(enlarged.find("pad="), std::string::npos) << enlarged;
+  // A segment of a longer video: its own threads, no index moved, its length left to the join.
+  timing.last.reset();
+  timing.part = true;
+  timing.threads = 2;
+  const std::string part =
+      JoinArguments(EncodeCommand("ffmpeg", shared, {17, 10, 25, 1}, "a.mp4.part1", timing));
+  EXPECT_NE(part.find("-c:v libx264 -threads 2 "), std::string::npos) << part;
+  EXPECT_EQ(part.find("faststart"), std::string::npos) << part;
+  EXPECT_EQ(part.find("setts"), std::string::npos) << part;
+}
+
+// Pictures that follow one a tick share one term; the terms are found by halves.
+TEST(FfmpegCommand, StartTicksMakeOneTermPerStretch) {
+  EXPECT_EQ(StartTicksExpression({0}), "N");
+  EXPECT_EQ(StartTicksExpression({0, 1, 2, 3}), "N");
+  EXPECT_EQ(StartTicksExpression({0, 1, 5, 6, 7}), "if(lt(N\\,2)\\,N\\,N+3)");
+  EXPECT_EQ(StartTickTerms({0, 1, 5, 6, 7, 9}, 0, 6), 3u);
+  EXPECT_EQ(StartTickTerms({0, 1, 5, 6, 7, 9}, 3, 2), 1u);
+  // A long movie of stretches stays short, and nests only as deep as its halves.
+  std::vector<int64_t> starts;
+  for (int64_t i = 0; i < 1000; ++i) starts.push_back(i + (i / 10) * 5);
+  const std::string expression = StartTicksExpression(starts);
+  EXPECT_LT(expression.size(), 100u * 30);
+  size_t depth = 0, deepest = 0;
+  for (char c : expression) {
+    if (c == '(') deepest = std::max(deepest, ++depth);
+    if (c == ')') --depth;
+  }
+  EXPECT_LE(deepest, 2u * 7 + 1);
+}
+
+// Each segment file lasts exactly from its first start to the next segment's, rounded to the
+// microsecond without the roundings adding up; a quote in a path is escaped.
+TEST(FfmpegCommand, ConcatListGivesEverySegmentItsExactLength) {
+  EXPECT_EQ(ConcatList({"/v/a", "/v/it's"}, {0, 7, 10}, {8, 8, 30000, 1001}),
+            "ffconcat version 1.0\n"
+            "file 'file:/v/a'\nduration 0.233567\n"
+            "file 'file:/v/it'\\''s'\nduration 0.100100\n");
+  const VideoSettings webm = ChooseVideoSettings(VideoContainer::kWebm, 16, 10, 2, 8, false);
+  const std::string join =
+      JoinArguments(JoinCommand("ffmpeg", webm, "l.txt", "o.webm", RepeatedTicks{9, 30, 31}));
+  EXPECT_EQ(join,
+            "ffmpeg -hide_banner -nostats -nostdin -loglevel error -f concat -safe 0 -i file:l.txt "
+            "-map 0:v:0 -c copy -bsf:v setts=duration=if(eq(N\\,8)\\,PTS*1/30\\,DURATION) "
+            "-f webm -y file:o.webm");
+}
+
+// Segments as the built-in encoder cuts them, each cut again where its start times would make a
+// command line longer than Windows passes; together they hold every picture once, in order.
+TEST(FfmpegSegments, CutWhereTheStartTimesWouldGrowTooLong) {
+  std::vector<int64_t> apart, following;
+  for (int64_t i = 0; i < 1000; ++i) {
+    apart.push_back(2 * i);  // a term each
+    following.push_back(i);  // one term in all
+  }
+  struct Case {
+    const std::vector<int64_t>* starts;
+    int count;
+    std::vector<size_t> firsts;
+  };
+  for (const Case& c : {Case{&apart, 2, {0, 250, 500, 750}}, Case{&following, 3, {0, 333, 666}},
+                        Case{&apart, 1, {0, 333, 666}}}) {
+    const std::vector<FfmpegSegment> segments = CutSegments(*c.starts, c.count, 400);
+    ASSERT_EQ(segments.size(), c.firsts.size());
+    for (size_t i = 0; i < segments.size(); ++i) {
+      EXPECT_EQ(segments[i].first, c.firsts[i]);
+      EXPECT_EQ(segments[i].end, i + 1 < segments.size() ? c.firsts[i + 1] : 1000u);
+    }
+  }
+  // 400 terms of start ticks as large as a month at 100 fps stay far within 32767 characters.
+  std::vector<int64_t> late;
+  for (int64_t i = 0; i < 400; ++i) late.push_back(260000000 + 3 * i);
+  EXPECT_LT(StartTicksExpression(late).size(), 16000u);
+}
+
+// A single picture that lasts is sent again at its last tick, so its length can be told.
+TEST(FfmpegSegments, ALastingSinglePictureIsSentTwice) {
+  RenderPlan plan;
+  plan.frames = {7};
+  plan.ticks = {0};
+  plan.end_tick = 5;
+  const SentPictures sent = PicturesToSend(plan);
+  EXPECT_EQ(sent.pictures, (std::vector<size_t>{0, 0}));
+  EXPECT_EQ(sent.starts, (std::vector<int64_t>{0, 4}));
+  EXPECT_EQ(sent.end, 5);
+  plan.end_tick = 1;
+  EXPECT_EQ(PicturesToSend(plan).starts, (std::vector<int64_t>{0}));
 }
 
 struct SettingsCase {

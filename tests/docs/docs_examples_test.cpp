@@ -70,7 +70,10 @@ const Stand kStands[] = {
        fs::copy_file(kGame + "/data/init/init.txt", at / "data/init/init.txt");
        LinkTo(at / "data/art", kGame + "/data/art");
      }},
+    // A folder of recordings, for a batch.
+    {"~/recordings", true, [](const fs::path& at) { LinkTo(at, kGame + "/data/initial_movies"); }},
     {"fort.ccmv", false, [](const fs::path& at) { LinkTo(at, kExampleMovie); }},
+    {"siege.ccmv", false, [](const fs::path& at) { LinkTo(at, kExampleMovie); }},
     // A movie wrapped whole in one zlib stream.
     {"wrapped.ccmv", false,
      [](const fs::path& at) {

@@ -3,7 +3,8 @@
 #   DIR/game/         a small game folder of our own: init.txt naming a tileset, colors.txt with
 #                     Windows line ends, and a 64x64 BMP tileset (4x4 glyphs, magenta keyed)
 #   DIR/movies/       well-formed movies of every kind: CCMV, CMV 10000, 10001 (with sounds) and
-#                     10005, the CMV chunks as stored zlib blocks
+#                     10005, the CMV chunks as stored zlib blocks; long.cmv, 1000 frames
+#                     that each differ from the one before
 #   DIR/bad/          files each of which is refused for one reason
 # Only bash is needed: the bytes are spelled out here, so the fixtures need no build of ours.
 set -euo pipefail
@@ -134,6 +135,8 @@ cmv "$out/movies/v10000.cmv" 10000 7 3 2 2 2
 cmv "$out/movies/v10001.cmv" 10001 5 4 0 1 3 3
 cmv "$out/movies/v10005.cmv" 10005 4 5 10 3 1
 cmv "$out/movies/v10005.ccmv" 10005 4 5 10 3 1
+# Long enough for a video through ffmpeg programs in segments (ffmpeg-program.sh).
+cmv "$out/movies/long.cmv" 10000 2 2 10 100 10
 
 bad=$out/bad
 RAW_TAIL='\x01\x02\x03\x04\x05\x06\x07\x08' raw "$bad/wrapped.cmv" 0x01029c78
