@@ -55,7 +55,8 @@ if wanted fuzz; then
   stage "libFuzzer, ${fuzz_seconds} s a target"
   CC=clang CXX=clang++ configure build-fuzz -DGLYPHREEL_BUILD_FUZZ=ON \
     -DGLYPHREEL_SANITIZE=address,undefined
-  targets=$(sed -n 's/^ *glyphreel_add_fuzzer(\([a-z_]*\).*/\1/p' fuzz/CMakeLists.txt)
+  targets=$(sed -n 's/^ *glyphreel_add_\(face_\)\{0,1\}fuzzer(\([a-z][a-z_]*\).*/\2/p' \
+    fuzz/CMakeLists.txt)
   cmake --build build-fuzz -j "$jobs" --target make_seeds $(printf '%s_fuzzer ' $targets)
   bash fuzz/run-fuzzers.sh build-fuzz "$fuzz_seconds" $targets
 fi

@@ -49,6 +49,7 @@ bash tests/windows/check-stdcall.sh \
   "$(find build-win32/minihost -name 'c_exports.cpp.obj' | head -n 1)"
 
 step "Wine"
+bash tests/windows/wine-run-check.sh
 # One 64-bit prefix, which runs the 32-bit programs as well.
 export WINEPREFIX=$top/build-wine/prefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installer prompts: nothing here needs .NET or HTML.
@@ -59,6 +60,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init </dev/null >/dev/null 2>&1
   wineserver --wait
 fi
+# One Wine server for the whole stage, not one started and stopped around every program: fewer
+# chances for a client to lose it on a loaded machine. Ended however the stage ends; one left
+# running for this prefix by an earlier stage is ended first, as -p starts no second one.
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 linux_cmd=$(find build-winref -name glyphreel -type f -perm -u+x | head -n 1)
 for package in glyphreel-windows/x86 glyphreel-windows/x64 glyphreel-windows-gcc-hosts; do

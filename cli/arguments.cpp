@@ -197,7 +197,10 @@ uint64_t ParseByteSize(const std::string& text) {
     for (const char* name : u.names) {
       if (name == nullptr || unit != name) continue;
       const Seconds thousandths = ParseSeconds(what, text.substr(0, digits));
-      const uint64_t bytes = static_cast<uint64_t>(thousandths.milliseconds) * u.bytes / 1000;
+      // Whole units and thousandths apart: their product at once would pass 2^64 for sizes far
+      // below it (777777776G).
+      const uint64_t t = static_cast<uint64_t>(thousandths.milliseconds);
+      const uint64_t bytes = t / 1000 * u.bytes + t % 1000 * u.bytes / 1000;
       if (bytes < 1024) throw UsageError(what + " " + text + " is too small for a video");
       return bytes;
     }

@@ -120,11 +120,12 @@ Examples:
 const char kUnwrapHelp[] =
     R"(usage: glyphreel unwrap IN OUT
 
-Some tools save a movie wrapped whole in one zlib stream: such a file begins with the bytes
-0x78 0x9C, and the plug-in refuses it ("Glyphreel: CCMVs from the Reelcutter are currently
-unsupported!"). unwrap inflates IN into OUT, the plain movie inside it, which the plug-in reads.
-Anything else is refused, and so is a result of 2 GiB or more (the plug-in reads no larger
-movie). OUT is removed again when unwrapping fails.
+Some tools save a movie wrapped whole in one zlib stream: such a file begins with a zlib header,
+the bytes 0x78 0x9C at zlib's default level (which the plug-in refuses: "Glyphreel: CCMVs from
+the Reelcutter are currently unsupported!"), 0x78 0x01, 0x78 0x5E or 0x78 0xDA at the others.
+unwrap inflates IN into OUT, the plain movie inside it, which the plug-in reads. Anything else is
+refused, and so is a result of 2 GiB or more (the plug-in reads no larger movie). OUT is written
+as OUT.partial and takes its name only when complete; a failure leaves neither.
 
   -y, --yes           replace OUT if it exists (a terminal user is asked; elsewhere it is kept)
   -q, --quiet         print nothing when it worked

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform.h"
+#include "unwrap.h"
 
 namespace glyphreel::cli {
 namespace {
@@ -56,17 +57,23 @@ std::string ShellWord(const std::string& text) {
 }
 
 std::string MovieHint(const std::string& message, const std::string& movie) {
+  // The plug-in knows a wrapped movie only by the default level's two bytes; at any other level
+  // it takes the file for a broken CCMV, which unwrap helps with and repair does not.
+  const bool about_the_movie = StartsWith(message, "Glyphreel: the movie") ||
+                               StartsWith(message, "Glyphreel: the CCMV movie");
+  const bool wrapped = StartsWith(message, "Glyphreel: CCMVs from the Reelcutter") ||
+                       (about_the_movie && FileLooksZlibWrapped(movie));
+  if (wrapped) {
+    return "\nglyphreel: the file is a movie wrapped in one zlib stream: 'glyphreel unwrap " +
+           ShellWord(movie) + " " + ShellWord(Beside(movie, "-unwrapped")) +
+           "' writes the plain movie inside";
+  }
   if (StartsWith(message, "Glyphreel: the CMV movie is cut off") ||
       StartsWith(message, "Glyphreel: the CCMV movie is cut off") ||
       StartsWith(message, "Glyphreel: Couldn't decompress frames!")) {
     return "\nglyphreel: 'glyphreel repair " + ShellWord(movie) + " " +
            ShellWord(Beside(movie, "-repaired")) +
            "' writes a movie of every whole frame it still holds";
-  }
-  if (StartsWith(message, "Glyphreel: CCMVs from the Reelcutter")) {
-    return "\nglyphreel: the file is a movie wrapped in one zlib stream: 'glyphreel unwrap " +
-           ShellWord(movie) + " " + ShellWord(Beside(movie, "-unwrapped")) +
-           "' writes the plain movie inside";
   }
   return std::string();
 }

@@ -2,13 +2,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "ordered_pipeline.h"
 #include "output_check.h"
+#include "partial_output.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -38,7 +41,7 @@ class Inflater {
 };
 
 // Does the inflating; the caller removes the output when this throws.
-UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
+UnwrapResult Inflate(const std::string& input, std::FILE* in, PartialOutput& out,
                      const std::function<bool()>& stop_requested, uint64_t limit) {
   std::vector<uint8_t> in_buffer(kBufferBytes);
   std::vector<uint8_t> out_buffer(kBufferBytes);
@@ -60,7 +63,12 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
         zlib->next_out = out_buffer.data();
         zlib->avail_out = static_cast<uInt>(out_buffer.size());
         const int status = inflate(zlib.get(), Z_NO_FLUSH);
-        if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR) {
+        if (status == Z_NEED_DICT) {
+          throw CommandError("'" + input +
+                             "' is a zlib stream that needs a preset dictionary, which no movie "
+                             "is wrapped with");
+        }
+        if (status == Z_DATA_ERROR || status == Z_MEM_ERROR) {
           throw CommandError("'" + input + "' is damaged: zlib reports " +
                              (zlib->msg ? zlib->msg : "error " + std::to_string(status)));
         }
@@ -70,9 +78,7 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
                              " bytes, more than the plug-in reads (movies must be below 2 GiB); "
                              "stopped");
         }
-        if (made > 0 && std::fwrite(out_buffer.data(), 1, made, out) != made) {
-          throw CommandError("cannot write the unwrapped movie: " + SystemReason());
-        }
+        out.Write(out_buffer.data(), made);
         result.output_bytes += made;
         if (status == Z_STREAM_END) {
           stream_ended = true;
@@ -89,7 +95,46 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, std::FILE* out,
   return result;
 }
 
+// A movie header's first three words: the first word, the columns and the rows.
+constexpr size_t kMovieWords = 12;
+
+int32_t SignedWord(const uint8_t* at) {
+  const uint32_t word =
+      uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+  return word <= 0x7FFFFFFFu ? static_cast<int32_t>(word) : -static_cast<int32_t>(~word) - 1;
+}
+
 }  // namespace
+
+bool IsZlibHeader(uint8_t cmf, uint8_t flg) {
+  constexpr int kDeflate = 8;
+  constexpr int kLargestWindow = 7;  // 2^(7 + 8) bytes
+  return (cmf & 0x0F) == kDeflate && (cmf >> 4) <= kLargestWindow && (cmf * 256 + flg) % 31 == 0;
+}
+
+bool LooksZlibWrapped(const uint8_t* data, size_t size) {
+  if (size < 2 || !IsZlibHeader(data[0], data[1])) return false;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  uint8_t start[kMovieWords];
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(std::min<size_t>(size, kBufferBytes));
+  stream.next_out = start;
+  stream.avail_out = sizeof start;
+  const int status = inflate(&stream, Z_SYNC_FLUSH);
+  const bool filled = stream.avail_out == 0;
+  inflateEnd(&stream);
+  return (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) && filled &&
+         SignedWord(start + 4) >= 1 && SignedWord(start + 8) >= 1;
+}
+
+bool FileLooksZlibWrapped(const std::string& path) {
+  File in(std::fopen(path.c_str(), "rb"));
+  if (!in) return false;
+  std::vector<uint8_t> start(kBufferBytes);
+  start.resize(std::fread(start.data(), 1, start.size(), in.get()));
+  return LooksZlibWrapped(start.data(), start.size());
+}
 
 UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested, uint64_t limit) {
@@ -97,29 +142,21 @@ UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
   if (!in) throw CommandError("cannot open '" + input + "': " + SystemReason());
   uint8_t magic[2] = {0, 0};
   const size_t magic_size = std::fread(magic, 1, 2, in.get());
-  if (magic_size < 2 || magic[0] != 0x78 || magic[1] != 0x9C) {
+  if (magic_size < 2 || !IsZlibHeader(magic[0], magic[1])) {
     throw CommandError("'" + input +
-                       "' is not a zlib-wrapped movie (it does not begin with the bytes 0x78 "
-                       "0x9C); the plug-in reads plain CMV and CCMV files as they are");
+                       "' is not a zlib-wrapped movie (it does not begin with a zlib header, "
+                       "such as the bytes 0x78 0x9C); the plug-in reads plain CMV and CCMV "
+                       "files as they are");
   }
   std::rewind(in.get());
   std::error_code error;
   if (std::filesystem::equivalent(input, output, error)) {
     throw CommandError("unwrap writes a new file: give an output other than '" + input + "'");
   }
-  File out(std::fopen(output.c_str(), "wb"));
-  if (!out) throw CommandError("cannot write '" + output + "': " + SystemReason());
-  try {
-    UnwrapResult result = Inflate(input, in.get(), out.get(), stop_requested, limit);
-    if (std::fclose(out.release()) != 0) {
-      throw CommandError("cannot write '" + output + "': " + SystemReason());
-    }
-    return result;
-  } catch (...) {
-    out.reset();
-    std::remove(output.c_str());
-    throw;
-  }
+  PartialOutput out(output);
+  UnwrapResult result = Inflate(input, in.get(), out, stop_requested, limit);
+  out.Commit();
+  return result;
 }
 
 }  // namespace glyphreel::cli

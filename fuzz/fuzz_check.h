@@ -20,4 +20,10 @@ inline bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// A message of the plug-in's: its own words, or a host filter's failure under the line that
+// marks it as one (a tileset image the host's reader refused).
+inline bool IsPluginMessage(const std::string& text) {
+  return StartsWith(text, "Glyphreel: ") || StartsWith(text, "Glyphreel internal error:\n");
+}
+
 }  // namespace glyphreel::fuzz

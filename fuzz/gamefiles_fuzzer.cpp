@@ -1,6 +1,7 @@
-// Game text in: the tag lookup, the formatted reads and the palette reader, each held against a
-// plain reading of the same rules. The first byte gives the key's length (mod 16), the key
-// follows, and the rest is the text, which is also handed to the palette reader as a file.
+// Game text in: the tag lookup, the formatted reads, the palette reader and the font name of
+// init.txt, each held against a plain reading of the same rules. The first byte gives the key's
+// length (mod 16), the key follows, and the rest is the text, which is also handed to the palette
+// reader as a file and read as an init.txt.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "gamefiles/font_name.h"
 #include "gamefiles/palette.h"
 #include "gamefiles/tag_lookup.h"
 #include "refusal.h"
@@ -71,6 +73,13 @@ void CheckPalette(const std::string& text) {
   }
 }
 
+// With no font files beside it, the font init.txt names is FULLFONT's first word, or "".
+void CheckFontName(const std::string& text) {
+  const std::string font = glyphreel::FontFileName(text, "/nonexistent-glyphreel-art/");
+  const std::string expected = OracleWord(OracleTagValue("FULLFONT", text)).value_or("");
+  FUZZ_CHECK(font == expected, "font '" + font + "'");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(bytes + 1 + key_length, size - 1 - key_length);
   CheckLookup(key, text);
   CheckPalette(text);
+  CheckFontName(text);
   return 0;
 }

@@ -1,10 +1,16 @@
 // make_seeds DIR: writes the starting inputs of every fuzz target into DIR/<target>/: movies of
 // each kind and version from our movie writer, with the shapes the decoder treats apart (several
 // chunks, empty chunks, bytes after a stream, chunks that outgrow the first output buffer, a
-// last frame cut short, a cut-off file), and tag texts for the game-file target.
+// last frame cut short, a cut-off file), and tag texts for the game-file target. Repair gets each
+// movie cut at several places and with flipped bytes as well; unwrap each movie wrapped at
+// several levels and windows, cut and flipped; the faces' targets a few calls before a movie.
+#include <zlib.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movie_writer.h"
@@ -62,6 +68,133 @@ std::vector<std::pair<std::string, mw::Bytes>> Movies() {
   return movies;
 }
 
+// Cut at several places, and with single bytes flipped: what a crash or a bad disk leaves.
+std::vector<std::pair<std::string, mw::Bytes>> Damaged(
+    const std::vector<std::pair<std::string, mw::Bytes>>& movies) {
+  std::vector<std::pair<std::string, mw::Bytes>> out;
+  for (const auto& [name, bytes] : movies) {
+    out.emplace_back(name, bytes);
+    const size_t n = bytes.size();
+    for (size_t cut : {n - 1, n / 2, n * 3 / 4, size_t{20}}) {
+      if (cut == 0 || cut >= n) continue;
+      out.emplace_back(name + "_cut" + std::to_string(cut),
+                       mw::Bytes(bytes.begin(), bytes.begin() + cut));
+    }
+    for (size_t at : {n / 3, n / 2, n - 1}) {
+      if (at < 12 || at >= n) continue;
+      mw::Bytes flipped = bytes;
+      flipped[at] ^= 0xFF;
+      out.emplace_back(name + "_flip" + std::to_string(at), flipped);
+    }
+  }
+  return out;
+}
+
+// The movies repair once got wrong: a cut CCMV whose whole frames would count as a CMV version
+// (10002 declared, 10000 whole), and a version-10001 movie ending in its sound section.
+std::vector<std::pair<std::string, mw::Bytes>> RepairRegressions() {
+  std::vector<mw::CcmvCell> cells(10000, mw::CcmvCell{65, 2, 1, 0});
+  mw::Bytes sounds = mw::CmvHeader(10001, 2, 2, 4, 1);
+  sounds.resize(300);
+  return {{"ccmv_cut_to_a_cmv_version", mw::WriteCcmvCells(10002, 1, 1, cells)},
+          {"cmv10001_ends_in_sounds", sounds}};
+}
+
+mw::Bytes Wrap(const mw::Bytes& raw, int level, int window_bits) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  mw::Bytes out(deflateBound(&z, raw.size()));
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::vector<std::pair<std::string, mw::Bytes>> Wrapped() {
+  std::vector<std::pair<std::string, mw::Bytes>> wrapped;
+  const auto movies = Movies();
+  for (size_t i = 0; i < movies.size(); i += 3) {
+    for (const auto& [level, window] : {std::pair{0, 15}, {1, 15}, {5, 12}, {6, 15}, {9, 9}}) {
+      wrapped.emplace_back(
+          movies[i].first + "_level" + std::to_string(level) + "_window" + std::to_string(window),
+          Wrap(movies[i].second, level, window));
+    }
+  }
+  mw::Bytes trailing = Wrap(movies[0].second, 6, 15);
+  trailing.insert(trailing.end(), {1, 2, 3});
+  wrapped.emplace_back("trailing_bytes", trailing);
+  wrapped.emplace_back("needs_dictionary", mw::Bytes{0x78, 0xBB, 0, 0, 0, 1, 3, 0});
+  return Damaged(wrapped);
+}
+
+// The arguments target's input: which reader (0 render, 1 info, 2 repair, 3 --frames, 4 --crop,
+// 5 --fps, 6 seconds, 7 --max-size), then its words, each ended by a NUL.
+std::vector<std::pair<std::string, std::string>> CommandLines() {
+  using namespace std::string_literals;
+  return {
+      {"render_video",
+       "\0render\0fort.cmv\0-o\0fort.mp4\0--fps\030000/1001\0--max-size\01.5M\0"
+       "--width\0640\0--quality\09\0--from\01.25\0--to\012\0-y\0"s},
+      {"render_png",
+       "\0render\0--frames\010-20\0--crop\00,0,40,12\0--scale\02\0-o\0f/%05d.png\0"
+       "--\0-odd.cmv\0"s},
+      {"render_digests", "\0render\0m.cmv\0--framemd5\0--skip\03\0--threads\04\0"s},
+      {"info", "\1info\0m.cmv\0"s},
+      {"repair", "\2in.cmv\0out.cmv\0-q\0-y\0"s},
+      {"frames",
+       "\3"
+       "12-"s},
+      {"crop",
+       "\4"
+       "1,2,3,4"s},
+      {"fps",
+       "\5"
+       "24000/1001"s},
+      {"seconds",
+       "\6"
+       "12.5"s},
+      {"size",
+       "\7"
+       "500kib"s},
+  };
+}
+
+// A face target's input: the arguments' bytes (see argument_bytes.h), then a movie.
+std::vector<std::pair<std::string, mw::Bytes>> Calls(
+    const std::vector<std::pair<std::string, mw::Bytes>>& calls) {
+  std::vector<std::pair<std::string, mw::Bytes>> out;
+  const auto movies = Movies();
+  for (const auto& [call, arguments] : calls) {
+    for (size_t i = 0; i < movies.size(); i += 4) {
+      out.emplace_back(call + "_" + movies[i].first, mw::Join({arguments, movies[i].second}));
+    }
+  }
+  return out;
+}
+
+// The name byte is the name's index plus 8 times the kind (0 a text, 4 a clip); a text's value
+// byte below twice the fixture's paths names one: 0 the movie, 1 the game folder, 2 the tileset
+// image, 3 the palette.
+std::vector<std::pair<std::string, mw::Bytes>> VsCalls() {
+  return Calls({{"dfdir", {2, 0, 0, 1, 1}},
+                {"tileset", {3, 0, 0, 2, 2, 4, 3}},
+                {"tileset_clip", {3, 0, 0, 3 + 32, 1, 4, 3}},
+                {"text_of_bytes", {2, 0, 0, 4, 200, 5, 'a', 0, 'b', '.', 't'}}});
+}
+
+std::vector<std::pair<std::string, mw::Bytes>> CCalls() {
+  return Calls({{"dfdir", {2, 0, 0, 2, 1}},
+                {"tileset", {3, 0, 0, 3, 2, 4, 3}},
+                {"tileset_clip", {3, 0, 0, 3 + 32, 0, 4, 3}},
+                {"number_for_text", {2, 0, 0, 2 + 40, 7}}});
+}
+
 const char* const kColourNames[16] = {"BLACK", "BLUE",     "GREEN",  "CYAN",  "RED",    "MAGENTA",
                                       "BROWN", "LGRAY",    "DGRAY",  "LBLUE", "LGREEN", "LCYAN",
                                       "LRED",  "LMAGENTA", "YELLOW", "WHITE"};
@@ -112,12 +245,31 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path dir = argv[1];
-  for (const char* target : {"decoder", "script", "gamefiles"})
+  for (const char* target : {"decoder", "script", "gamefiles", "repair", "unwrap", "vsface",
+                             "cface", "cppface", "arguments"})
     fs::create_directories(dir / target);
   for (const auto& [name, bytes] : Movies()) {
     Write(dir / "decoder" / name, bytes.data(), bytes.size());
     Write(dir / "script" / name, bytes.data(), bytes.size());
   }
+  for (const auto& [name, bytes] : Damaged(Movies())) {
+    Write(dir / "repair" / name, bytes.data(), bytes.size());
+  }
+  for (const auto& [name, bytes] : RepairRegressions()) {
+    Write(dir / "repair" / name, bytes.data(), bytes.size());
+  }
+  for (const auto& [name, bytes] : Wrapped()) {
+    Write(dir / "unwrap" / name, bytes.data(), bytes.size());
+  }
+  for (const auto& [name, bytes] : VsCalls()) {
+    Write(dir / "vsface" / name, bytes.data(), bytes.size());
+  }
+  for (const auto& [name, bytes] : CCalls()) {
+    Write(dir / "cface" / name, bytes.data(), bytes.size());
+    Write(dir / "cppface" / name, bytes.data(), bytes.size());
+  }
+  for (const auto& [name, text] : CommandLines())
+    Write(dir / "arguments" / name, text.data(), text.size());
   for (const auto& [name, text] : Texts())
     Write(dir / "gamefiles" / name, text.data(), text.size());
   return 0;

@@ -18,14 +18,14 @@ rm -rf "$build/fuzz-work" "$build/fuzz-artifacts" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-artifacts"
 "$build/fuzz/make_seeds" "$build/fuzz-seeds" || exit 1
 
-# The host keeps the text of every error it raised, so nearly every run of the script target
-# ends with more blocks allocated than freed, and libFuzzer's leak check after such a run (a scan
-# of the whole heap) would take nine tenths of its time. That target is checked for leaks once,
-# when it exits: a leak still fails the run, and replaying the run's new inputs
-# (BUILD_DIR/fuzz-work/script) one at a time names the input.
+# The host keeps the text of every error it raised, so nearly every run of the targets that call
+# through it (script, cface, cppface) ends with more blocks allocated than freed, and libFuzzer's leak
+# check after such a run (a scan of the whole heap) would take nine tenths of its time. Those
+# targets are checked for leaks once, when they exit: a leak still fails the run, and replaying
+# the run's new inputs (BUILD_DIR/fuzz-work/TARGET) one at a time names the input.
 extra_flags() {
   case "$1" in
-    script) echo "-detect_leaks=0" ;;
+    script | cface | cppface) echo "-detect_leaks=0" ;;
   esac
 }
 

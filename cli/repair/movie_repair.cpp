@@ -10,11 +10,14 @@
 #include <system_error>
 
 #include "movie/byte_words.h"
+#include "movie/cmv_chunks.h"
 #include "movie/counted.h"
 #include "movie/movie_header.h"
 #include "ordered_pipeline.h"
 #include "output_check.h"
+#include "partial_output.h"
 #include "refusal.h"
+#include "unwrap.h"
 #include "usage_error.h"
 
 namespace glyphreel::cli {
@@ -44,46 +47,6 @@ Bytes ReadInput(const std::string& path) {
   return bytes;
 }
 
-// The repaired movie, written beside its name and moved there once complete.
-class OutputFile {
- public:
-  explicit OutputFile(std::string path) : path_(std::move(path)), partial_(path_ + ".partial") {
-    file_ = std::fopen(partial_.c_str(), "wb");
-    if (!file_) throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-  }
-  ~OutputFile() {
-    if (file_) std::fclose(file_);
-    if (!committed_) std::remove(partial_.c_str());
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  void Write(const uint8_t* data, size_t size) {
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-      throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-    }
-  }
-  void Commit() {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) {
-      throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
-    }
-    std::error_code error;
-    std::filesystem::rename(partial_, path_, error);
-    if (error) {
-      throw CommandError("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
-    }
-    committed_ = true;
-  }
-
- private:
-  std::string path_;
-  std::string partial_;
-  std::FILE* file_ = nullptr;
-  bool committed_ = false;
-};
-
 enum class StreamEnd { kComplete, kEndsEarly, kDamaged };
 
 struct Inflated {
@@ -93,12 +56,14 @@ struct Inflated {
 };
 
 // Inflates one chunk's zlib stream as far as it goes, handing at most `keep` bytes to `sink`.
+// One buffer serves every chunk of a movie: a movie of many small chunks would otherwise spend
+// its time clearing a fresh one for each.
 Inflated InflateAsFarAsItGoes(const uint8_t* data, size_t size, uint64_t keep, const Sink& sink,
                               const std::function<bool()>& stop_requested) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
   std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&stream, inflateEnd);
-  Bytes buffer(kInflateBuffer);
+  thread_local Bytes buffer(kInflateBuffer);
   stream.next_in = const_cast<Bytef*>(data);
   stream.avail_in = static_cast<uInt>(size);
   Inflated result;
@@ -165,23 +130,44 @@ class ChunkDeflater {
 
 std::string Frames(int64_t n) { return Counted(n, "whole frame", "whole frames"); }
 
-void WriteWord(OutputFile& out, uint32_t word) {
+std::string PartialFrameBytes(uint64_t n) {
+  return Counted(static_cast<int64_t>(n), "byte", "bytes") + " of a partial frame";
+}
+
+void WriteWord(PartialOutput& out, uint32_t word) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                             static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
   out.Write(bytes, sizeof bytes);
 }
 
+// The first `kept_bytes` the chunk's stream inflates to, deflated again as a chunk of their own.
+void WriteChunkOf(PartialOutput& out, const uint8_t* stream, size_t present, uint64_t kept_bytes,
+                  const std::function<bool()>& stop_requested) {
+  ChunkDeflater deflater;
+  InflateAsFarAsItGoes(
+      stream, present, kept_bytes, [&](const uint8_t* data, size_t n) { deflater.Add(data, n); },
+      stop_requested);
+  const Bytes& compressed = deflater.Finish();
+  WriteWord(out, static_cast<uint32_t>(compressed.size()));
+  out.Write(compressed.data(), compressed.size());
+}
+
+std::string FrameLimitCut(int64_t frames, const std::string& chunk) {
+  return "the movie holds more frames than the plug-in reads (" + std::to_string(kMaxMovieFrames) +
+         " at most): " + Frames(frames) + " of " + chunk +
+         " kept, the rest of it and every chunk after it dropped";
+}
+
 // Chunk by chunk: an intact one is copied as it stands; of a damaged or cut-off one, the whole
-// frames it still inflates to become a new chunk. A cut-off chunk is the end of the file.
-void RepairCmv(const Bytes& movie, const MovieHeader& header, OutputFile& out, RepairReport& report,
-               const std::function<bool()>& stop_requested) {
+// frames it still inflates to become a new chunk. A cut-off chunk is the end of the file, and so
+// is the chunk that reaches the plug-in's frame limit.
+void RepairCmv(const Bytes& movie, const MovieHeader& header, PartialOutput& out,
+               RepairReport& report, const std::function<bool()>& stop_requested) {
   const uint64_t size = movie.size();
   const uint64_t frame_bytes = 2 * static_cast<uint64_t>(header.cells_per_frame());
-  if (header.start_offset > size) {
-    report.dropped.push_back("the file ends inside its sound section, before the first chunk");
-    return;
-  }
-  out.Write(movie.data(), static_cast<size_t>(header.start_offset));
+  // A file that ends inside its sound section is a movie of no frames to the plug-in, which
+  // never reads that section: it is copied as it is.
+  out.Write(movie.data(), static_cast<size_t>(std::min(header.start_offset, size)));
   for (uint64_t at = header.start_offset; at < size;) {
     const uint64_t left = size - at;
     if (left < kLengthBytes) {
@@ -195,26 +181,36 @@ void RepairCmv(const Bytes& movie, const MovieHeader& header, OutputFile& out, R
     const uint8_t* stream = movie.data() + at + kLengthBytes;
     const Inflated scan = InflateAsFarAsItGoes(stream, present, 0, nullptr, stop_requested);
     const std::string chunk = "the chunk at byte offset " + std::to_string(at);
+    const uint64_t room = kMaxMovieFrames - static_cast<uint64_t>(report.frames_kept);
     if (!cut && scan.end == StreamEnd::kComplete) {
-      out.Write(movie.data() + at, kLengthBytes + present);
       // The plug-in completes a chunk's partial last frame with zeros.
-      report.frames_kept += static_cast<int64_t>((scan.bytes + frame_bytes - 1) / frame_bytes);
+      const uint64_t frames =
+          FramesInChunk(scan.bytes, static_cast<uint64_t>(header.cells_per_frame()));
+      if (frames > room) {
+        if (room > 0) WriteChunkOf(out, stream, present, room * frame_bytes, stop_requested);
+        report.frames_kept += static_cast<int64_t>(room);
+        report.dropped.push_back(FrameLimitCut(static_cast<int64_t>(room), chunk));
+        return;
+      }
+      out.Write(movie.data() + at, kLengthBytes + present);
+      report.frames_kept += static_cast<int64_t>(frames);
       at += kLengthBytes + present;
       continue;
     }
     // A stream that ended is whole even where the chunk's tail is missing.
     const bool complete = scan.end == StreamEnd::kComplete;
-    const uint64_t kept_bytes = complete ? scan.bytes : scan.bytes / frame_bytes * frame_bytes;
-    const uint64_t frames = (kept_bytes + frame_bytes - 1) / frame_bytes;
-    if (frames > 0) {
-      ChunkDeflater deflater;
-      InflateAsFarAsItGoes(
-          stream, present, kept_bytes,
-          [&](const uint8_t* data, size_t n) { deflater.Add(data, n); }, stop_requested);
-      const Bytes& compressed = deflater.Finish();
-      WriteWord(out, static_cast<uint32_t>(compressed.size()));
-      out.Write(compressed.data(), compressed.size());
-      report.frames_kept += static_cast<int64_t>(frames);
+    uint64_t kept_bytes = complete ? scan.bytes : scan.bytes / frame_bytes * frame_bytes;
+    uint64_t frames = (kept_bytes + frame_bytes - 1) / frame_bytes;
+    const bool over_limit = frames > room;
+    if (over_limit) {
+      frames = room;
+      kept_bytes = room * frame_bytes;
+    }
+    if (frames > 0) WriteChunkOf(out, stream, present, kept_bytes, stop_requested);
+    report.frames_kept += static_cast<int64_t>(frames);
+    if (over_limit) {
+      report.dropped.push_back(FrameLimitCut(static_cast<int64_t>(frames), chunk));
+      return;
     }
     std::string what = chunk;
     if (cut) {
@@ -230,8 +226,7 @@ void RepairCmv(const Bytes& movie, const MovieHeader& header, OutputFile& out, R
     if (!cut && !complete) {
       what += ", the rest of the chunk dropped";
     } else if (scan.bytes > kept_bytes) {
-      what += ", the " + std::to_string(scan.bytes - kept_bytes) +
-              " bytes of a partial frame after them dropped";
+      what += ", the " + PartialFrameBytes(scan.bytes - kept_bytes) + " after them dropped";
     }
     report.dropped.push_back(what);
     if (cut) return;
@@ -239,27 +234,66 @@ void RepairCmv(const Bytes& movie, const MovieHeader& header, OutputFile& out, R
   }
 }
 
-// A CCMV declares its frame count in its header: it becomes the count of whole frames present.
-void RepairCcmv(const Bytes& movie, const MovieHeader& header, OutputFile& out,
+// What the plug-in would take a file beginning with `count` for, when that is not a CCMV of
+// `count` frames; "" when it is.
+std::string OtherKindCounted(uint64_t count) {
+  const uint32_t word = static_cast<uint32_t>(count);
+  if (word == kCmvVersion10000 || word == kCmvVersion10001 || word == kCmvVersion10005) {
+    return "a CMV of version " + std::to_string(word);
+  }
+  if ((word & 0xFFFF) == 0x9C78) return "a zlib-wrapped movie (its first bytes are 0x78 0x9C)";
+  return std::string();
+}
+
+// A CCMV declares its frame count in its header: it becomes the count of whole frames present,
+// or the next count below it that still reads as a CCMV (a frame or two fewer).
+void RepairCcmv(const Bytes& movie, const MovieHeader& header, PartialOutput& out,
                 RepairReport& report) {
   const uint64_t frame_bytes = 4 * static_cast<uint64_t>(header.cells_per_frame());
   const uint64_t body = movie.size() - header.start_offset;
   const uint64_t declared = static_cast<uint64_t>(header.ccmv_frame_count);
   const uint64_t whole = std::min(body / frame_bytes, declared);
-  report.frames_kept = static_cast<int64_t>(whole);
   if (whole == declared) {
+    report.frames_kept = static_cast<int64_t>(whole);
     out.Write(movie.data(), movie.size());
     return;
   }
-  WriteWord(out, static_cast<uint32_t>(whole));
+  uint64_t kept = whole;
+  std::string misread;  // "10001 frames would read as ..., 10000 as ..."
+  for (std::string other; !(other = OtherKindCounted(kept)).empty(); --kept) {
+    misread += (misread.empty() ? std::to_string(kept) + " frames" : ", " + std::to_string(kept)) +
+               " would read as " + other;
+  }
+  report.frames_kept = static_cast<int64_t>(kept);
+  WriteWord(out, static_cast<uint32_t>(kept));
   out.Write(movie.data() + kLengthBytes, static_cast<size_t>(header.start_offset) - kLengthBytes);
-  out.Write(movie.data() + header.start_offset, static_cast<size_t>(whole * frame_bytes));
+  out.Write(movie.data() + header.start_offset, static_cast<size_t>(kept * frame_bytes));
   const uint64_t partial = body - whole * frame_bytes;
-  report.dropped.push_back("the file holds " + Frames(static_cast<int64_t>(whole)) + " of the " +
-                           std::to_string(declared) + " its header declares" +
-                           (partial > 0 ? "; the " + std::to_string(partial) +
-                                              " bytes of a partial frame after them dropped"
-                                        : std::string()));
+  std::string what =
+      "the file holds " + Frames(static_cast<int64_t>(whole)) + " of the " +
+      std::to_string(declared) + " its header declares" +
+      (partial > 0 ? "; the " + PartialFrameBytes(partial) + " after them dropped" : std::string());
+  if (kept < whole) {
+    what += "; the last " + Frames(static_cast<int64_t>(whole - kept)) +
+            " dropped too, since a CCMV that counts " + misread;
+  }
+  report.dropped.push_back(what);
+}
+
+// A wrapped movie is the plug-in's to refuse at the default level; at any other level its first
+// word reads as a CCMV's frame count, and repairing that "CCMV" would keep compressed bytes as
+// cells. Either way the file needs unwrap, not repair, unless it is a whole movie as it stands.
+bool NeedsUnwrap(const Bytes& movie, const MovieHeader* header) {
+  if (!LooksZlibWrapped(movie.data(), movie.size())) return false;
+  if (header == nullptr) return true;
+  return header->kind == MovieKind::kCcmv &&
+         movie.size() - header->start_offset < 4 * CcmvCellCount(*header);
+}
+
+[[noreturn]] void RefuseWrapped(const std::string& input) {
+  throw CommandError("'" + input +
+                     "' is a movie wrapped in one zlib stream: 'glyphreel unwrap' gives the "
+                     "plain movie inside, which repair then takes");
 }
 
 }  // namespace
@@ -271,14 +305,17 @@ RepairReport RepairMovie(const std::string& input, const std::string& output,
     throw CommandError("repair writes a new file: give an output other than '" + input + "'");
   }
   const Bytes movie = ReadInput(input);
-  if (movie.size() >= 2 && movie[0] == 0x78 && movie[1] == 0x9C) {
-    throw CommandError("'" + input +
-                       "' is a movie wrapped in one zlib stream: 'glyphreel unwrap' gives the "
-                       "plain movie inside, which repair then takes");
+  if (movie.size() >= 2 && movie[0] == 0x78 && movie[1] == 0x9C) RefuseWrapped(input);
+  MovieHeader header{};
+  try {
+    header = ReadMovieHeader(movie.data(), movie.size());
+  } catch (const Refusal&) {
+    if (NeedsUnwrap(movie, nullptr)) RefuseWrapped(input);
+    throw;
   }
-  const MovieHeader header = ReadMovieHeader(movie.data(), movie.size());
+  if (NeedsUnwrap(movie, &header)) RefuseWrapped(input);
   RepairReport report;
-  OutputFile out(output);
+  PartialOutput out(output);
   if (header.kind == MovieKind::kCmv) {
     RepairCmv(movie, header, out, report, stop_requested);
   } else {
@@ -287,6 +324,11 @@ RepairReport RepairMovie(const std::string& input, const std::string& output,
   report.intact = report.dropped.empty();
   if (!report.intact && report.frames_kept == 0) {
     throw CommandError("'" + input + "' holds no whole frame to keep: " + report.dropped.front());
+  }
+  // A chunk deflated anew may come out longer than the bytes it replaces.
+  if (out.written() > kMaxMovieBytes) {
+    throw CommandError("the repaired movie of '" + input +
+                       "' would be 2 GiB or larger: the plug-in reads no movie that large");
   }
   out.Commit();
   return report;

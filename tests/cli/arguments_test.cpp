@@ -236,6 +236,10 @@ TEST(VideoArguments, RatesSecondsAndSizes) {
       EXPECT_EQ(ParseByteSize(c.text), static_cast<uint64_t>(c.value));
     }
   }
+  // Sizes whose thousandths times a GiB pass 2^64 (777777776G was once 5029044551973601 bytes).
+  EXPECT_EQ(ParseByteSize("777777776gb"), uint64_t{777777776} << 30);
+  EXPECT_EQ(ParseByteSize("2147483647.999G"),
+            (uint64_t{2147483647} << 30) + 999 * (uint64_t{1} << 30) / 1000);
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ size_t WholeFramesIn(const std::string& stream) {
   return made / kFrameBytes;
 }
 
+// `movie` wrapped whole in one zlib stream of this level.
+std::string Wrapped(const std::string& movie, int level) {
+  uLongf size = compressBound(movie.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(movie.data()), movie.size(), level);
+  out.resize(size);
+  return out;
+}
+
 // Every version's header, a sound section included, comes through as it was.
 TEST_F(Repair, AMovieCutInsideItsLastChunkKeepsEveryWholeFrame) {
   mw::CmvOptions with_sounds;
@@ -170,6 +180,8 @@ TEST_F(Repair, RefusesWhatItCannotHelpWithAndLeavesNothing) {
   } kCases[] = {
       {"no whole frame", whole.substr(0, kHeaderBytes + 9), "holds no whole frame"},
       {"zlib-wrapped", "\x78\x9C" + whole, "'glyphreel unwrap'"},
+      {"zlib-wrapped at the best level", Wrapped(whole, Z_BEST_COMPRESSION), "'glyphreel unwrap'"},
+      {"zlib-wrapped at the fastest level", Wrapped(whole, Z_BEST_SPEED), "'glyphreel unwrap'"},
       {"no movie", std::string(5, 'x'), "Glyphreel: the movie file is too short"},
   };
   for (const auto& c : kCases) {
@@ -184,6 +196,119 @@ TEST_F(Repair, RefusesWhatItCannotHelpWithAndLeavesNothing) {
   EXPECT_EQ(itself.exit_code, 1);
   EXPECT_NE(itself.err.find("repair writes a new file"), std::string::npos) << itself.err;
   EXPECT_TRUE(ReadFile(movie_) == whole);
+}
+
+// What `info` says of a movie: its "frames" line's count, or -1 when it refuses it.
+int64_t InfoFrames(const std::string& movie) {
+  const CommandResult result = RunGlyphreel({"info", movie});
+  const size_t line = result.out.find("\nframes");
+  if (result.exit_code != 0 || line == std::string::npos) return -1;
+  return std::stoll(result.out.substr(result.out.find_first_not_of(' ', line + 7)));
+}
+
+// A cut CCMV's new frame count is its first word, and 10000, 10001 and 10005 would make the file
+// a CMV, as a count whose low 16 bits are 40056 would make it zlib-wrapped: the count drops to
+// the next one below that still reads as a CCMV.
+TEST_F(Repair, ACutCcmvNeverGetsACountThatReadsAsAnotherKind) {
+  const struct {
+    int32_t whole;  // whole frames in the cut file
+    int32_t kept;
+    const char* misread;
+  } kCases[] = {
+      {10000, 9999, "a CMV of version 10000"},
+      {10001, 9999, "a CMV of version 10001"},
+      {10005, 10004, "a CMV of version 10005"},
+      {40056, 40055, "a zlib-wrapped movie"},
+      {10002, 10002, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.whole);
+    // Frames of one cell, four bytes each, and half a frame after the last whole one.
+    std::vector<mw::CcmvCell> cells(static_cast<size_t>(c.whole));
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = {uint8_t(i), uint8_t(i % 8), 0, 0};
+    mw::Bytes bytes = mw::WriteCcmvCells(c.whole + 2, 1, 1, cells);
+    bytes.insert(bytes.end(), {7, 7});
+    const std::string in = folder_.Path("cut.ccmv");
+    const std::string out = folder_.Path("repaired.ccmv");
+    const std::string again = folder_.Path("again.ccmv");
+    mw::WriteFile(in, bytes);
+    std::filesystem::remove(out);
+    std::filesystem::remove(again);
+    const CommandResult result = RunGlyphreel({"repair", in, out});
+    EXPECT_SUCCESS(result);
+    EXPECT_NE(result.out.find("kept " + std::to_string(c.kept) + " frames"), std::string::npos)
+        << result.out;
+    if (c.misread) {
+      EXPECT_NE(result.out.find(c.misread), std::string::npos) << result.out;
+    }
+    const std::string repaired = ReadFile(out);
+    EXPECT_EQ(repaired.size(), 12 + 4 * size_t(c.kept));
+    EXPECT_EQ(repaired.substr(4), std::string(bytes.begin() + 4, bytes.begin() + 12 + 4 * c.kept));
+    EXPECT_EQ(InfoFrames(out), c.kept);
+    const CommandResult second = RunGlyphreel({"repair", out, again});
+    EXPECT_NE(second.out.find("is intact"), std::string::npos) << second.out;
+    EXPECT_TRUE(ReadFile(again) == repaired);
+  }
+}
+
+// A version-10001 movie that ends before its first chunk is a movie of no frames to the
+// plug-in, which never reads the sound section, and to info: repair takes it as intact too.
+TEST_F(Repair, AMovieEndingInItsSoundSectionIsIntactWithNoFrames) {
+  const mw::Bytes header = mw::CmvHeader(10001, kColumns, kRows, 4, 2);
+  for (const size_t size : {size_t{20}, size_t{500}, header.size() - 1, header.size()}) {
+    SCOPED_TRACE(size);
+    const std::string in = folder_.Path("sounds.cmv");
+    const std::string out = folder_.Path("repaired.cmv");
+    mw::WriteFile(in, mw::Bytes(header.begin(), header.begin() + static_cast<ptrdiff_t>(size)));
+    std::filesystem::remove(out);
+    EXPECT_EQ(InfoFrames(in), 0);
+    const CommandResult result = RunGlyphreel({"repair", in, out});
+    EXPECT_SUCCESS(result);
+    EXPECT_NE(result.out.find("is intact: copied with all 0 frames"), std::string::npos)
+        << result.out;
+    EXPECT_TRUE(ReadFile(out) == ReadFile(in));
+  }
+}
+
+// 17 chunks of 2^27 one-cell frames (256 MiB of zeros each, a 4.4 MB file) make more frames than
+// a signed 32-bit count holds: the plug-in refuses the movie, so it is not intact, and the
+// repaired one holds exactly as many frames as the plug-in reads.
+TEST_F(Repair, AMovieOverThePluginsFrameLimitKeepsTheFramesItReads) {
+  constexpr uint64_t kChunkFrames = uint64_t{1} << 27;
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  mw::Bytes stream;
+  std::vector<uint8_t> buffer(1 << 20);
+  for (uint64_t given = 0; given < 2 * kChunkFrames; given += zeros.size()) {
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = given + zeros.size() == 2 * kChunkFrames ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      stream.insert(stream.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  mw::Bytes movie = mw::CmvHeader(10000, 1, 1, 2);
+  for (int i = 0; i < 17; ++i) mw::Append(movie, mw::Chunk(stream));
+  const std::string in = folder_.Path("many.cmv");
+  const std::string out = folder_.Path("repaired.cmv");
+  mw::WriteFile(in, movie);
+  EXPECT_EQ(InfoFrames(in), -1);
+
+  const CommandResult result = RunGlyphreel({"repair", in, out});
+  EXPECT_SUCCESS(result);
+  EXPECT_EQ(result.out.find("is intact"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("kept 2147483647 frames"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("more frames than the plug-in reads"), std::string::npos) << result.out;
+  EXPECT_EQ(InfoFrames(out), 2147483647);
+  // The first 15 chunks come through as they were.
+  const size_t copied = 16 + 15 * (4 + stream.size());
+  EXPECT_TRUE(ReadFile(out).substr(0, copied) ==
+              std::string(movie.begin(), movie.begin() + copied));
 }
 
 TEST_F(Repair, AnExistingOutputIsReplacedOnlyWithYes) {

@@ -6,9 +6,12 @@
 #   GLYPHREEL_DFDATA  the game folder for the cases that name @DF@ (skipped when absent)
 #   GLYPHREEL_EXAMPLES  the bundled examples folder for @EX@ (default: examples/ of this tree)
 #   WORK  where fixtures and outputs go (default: a new temporary folder)
-# WINEPREFIX and the other Wine settings come from the caller (.ci/windows.sh sets them).
+# WINEPREFIX and the other Wine settings come from the caller (.ci/windows.sh sets them). A run
+# that Wine itself breaks off is made once more (tests/windows/wine-run.sh); twice is a failure.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=wine-run.sh
+source "$here/wine-run.sh"
 linux_cmd=$(realpath "${1:?usage: compare.sh LINUX_COMMAND WINDOWS_COMMAND [CASES]}")
 windows_cmd=$(realpath "${2:?usage: compare.sh LINUX_COMMAND WINDOWS_COMMAND [CASES]}")
 cases=${3:-$here/cases.txt}
@@ -33,7 +36,9 @@ run() {
   if [ "$side" = linux ]; then
     (cd "$fixtures" && "$linux_cmd" "$@" >"$base.out" 2>"$base.err" </dev/null) || rc=$?
   else
-    (cd "$fixtures" && wine "$windows_cmd" "$@" >"$base.out" 2>"$base.err" </dev/null) || rc=$?
+    pushd "$fixtures" >/dev/null
+    wine_run "$base.out" "$base.err" "$windows_cmd" "$@" || rc=$?
+    popd >/dev/null
   fi
   echo "$rc" >"$base.rc"
   # Messages are text: the Windows C runtime writes their line ends as CR LF. And where the host
@@ -87,7 +92,9 @@ while IFS='|' read -r expect name arguments; do
   run windows "$index" "${args[@]}"
   rc=$(cat "$work/out/$index.linux.rc")
   problem=""
-  if ! cmp -s "$work/out/$index.linux.rc" "$work/out/$index.windows.rc" ||
+  if [ -n "$wine_error" ]; then
+    problem="Wine itself failed on both runs: $wine_error"
+  elif ! cmp -s "$work/out/$index.linux.rc" "$work/out/$index.windows.rc" ||
     ! cmp -s "$work/out/$index.linux.err" "$work/out/$index.windows.err" ||
     ! cmp -s "$work/out/$index.linux.out" "$work/out/$index.windows.out"; then
     problem="the builds differ"
@@ -107,5 +114,6 @@ while IFS='|' read -r expect name arguments; do
 done <"$cases"
 
 echo "Outputs of every case: $work/out"
-echo "windows-compare: $passed passed, $failed failed, $skipped skipped"
+echo "windows-compare: $passed passed, $failed failed, $skipped skipped," \
+  "$wine_reruns run again after an error of Wine's own"
 [ "$failed" = 0 ]

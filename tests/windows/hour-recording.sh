@@ -5,9 +5,12 @@
 # and last frames must come out alike; prints the time and the peak memory of each run. A 32-bit
 # host could never hold this movie decoded (1.44 GB of frame store); the clip keeps it compressed.
 # WINEPREFIX and the other Wine settings come from the caller; WORK (default: a new temporary
-# folder) keeps the movie between runs.
+# folder) keeps the movie between runs. A run that Wine itself breaks off is made once more
+# (tests/windows/wine-run.sh); twice is a failure.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=wine-run.sh
+source "$here/wine-run.sh"
 generator=${1:?usage: hour-recording.sh GENERATOR LINUX_COMMAND WINDOWS_COMMAND}
 linux_cmd=${2:?usage: hour-recording.sh GENERATOR LINUX_COMMAND WINDOWS_COMMAND}
 windows_cmd=${3:?usage: hour-recording.sh GENERATOR LINUX_COMMAND WINDOWS_COMMAND}
@@ -22,12 +25,18 @@ failed=0
 for frame in 0 180000 359999; do
   linux=$(/usr/bin/time -f "%e s, %M KiB" -o "$work/linux.time" \
     "$linux_cmd" render "$movie" "${look[@]}" --frames "$frame" --framemd5 | tail -n 1)
-  windows=$(/usr/bin/time -f "%e s, %M KiB" -o "$work/windows.time" \
-    wine "$windows_cmd" render "$movie" "${look[@]}" --frames "$frame" --framemd5 </dev/null |
-    tr -d '\r' | tail -n 1)
+  wine_prefix=(/usr/bin/time -f "%e s, %M KiB" -o "$work/windows.time")
+  wine_run "$work/windows.out" "$work/windows.err" "$windows_cmd" render "$movie" "${look[@]}" \
+    --frames "$frame" --framemd5 || true
+  windows=$(tr -d '\r' <"$work/windows.out" | tail -n 1)
+  if [ -n "$wine_error" ]; then
+    echo "  Wine itself failed on both runs: $wine_error"
+    failed=1
+  fi
   echo "frame $frame: Linux $(cat "$work/linux.time"), Windows under Wine $(cat "$work/windows.time")"
   if [ "$linux" != "$windows" ] || [ "${linux%% *}" != frame ]; then
     echo "  differ: Linux '$linux', Windows '$windows'"
+    sed 's/^/  Windows stderr: /' "$work/windows.err" | head -5
     failed=1
   fi
 done

@@ -37,6 +37,25 @@ chunk_stored() {
   b32be $(((b << 16) | a))
 }
 
+# wrap_stored FILE SOURCE: SOURCE (below 64 KiB) wrapped whole in a zlib stream of one stored
+# block, as zlib's fastest level begins it (0x78 0x01): a wrapped movie the plug-in does not know.
+wrap_stored() {
+  local n a=1 b=0 v values
+  values=$(od -An -v -tu1 "$2")
+  n=$(wc -c <"$2")
+  start
+  B+='\x78\x01\x01'
+  b16 "$n"
+  b16 $((n ^ 0xFFFF))
+  for v in $values; do
+    a=$(((a + v) % 65521))
+    b=$(((b + a) % 65521))
+    b8 "$v"
+  done
+  b32be $(((b << 16) | a))
+  finish "$1"
+}
+
 # The cells of frame f of a columns x rows movie into V: glyph codes, then attributes, in
 # column-major order. Glyphs walk through all 256 codes, attributes through every colour and
 # the bright bit.
@@ -140,6 +159,7 @@ cmv "$out/movies/long.cmv" 10000 2 2 10 100 10
 
 bad=$out/bad
 RAW_TAIL='\x01\x02\x03\x04\x05\x06\x07\x08' raw "$bad/wrapped.cmv" 0x01029c78
+wrap_stored "$bad/wrapped-fastest.ccmv" "$out/movies/cells.ccmv"
 printf '\x01\x00\x00' >"$bad/short.ccmv"
 raw "$bad/no-columns.ccmv" 1 0 3
 RAW_TAIL='\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01' \

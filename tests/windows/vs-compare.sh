@@ -5,9 +5,12 @@
 # calls: the plug-in's registration, every frame's digest for the game's movies, the refusals.
 #   GLYPHREEL_DFDATA  the game folder (only the refusals are compared when it is absent)
 #   WORK  where the probes and outputs go (default: a new temporary folder)
-# WINEPREFIX and the other Wine settings come from the caller (.ci/windows.sh sets them).
+# WINEPREFIX and the other Wine settings come from the caller (.ci/windows.sh sets them). A run
+# that Wine itself breaks off is made once more (tests/windows/wine-run.sh); twice is a failure.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=wine-run.sh
+source "$here/wine-run.sh"
 top=$(cd "$here/../.." && pwd)
 linux_module=$(realpath "${1:?usage: vs-compare.sh LINUX_MODULE WINDOWS_MODULE}")
 windows_module=$(realpath "${2:?usage: vs-compare.sh LINUX_MODULE WINDOWS_MODULE}")
@@ -35,8 +38,17 @@ else
 fi
 
 (cd "$work" && ./vs_probe "$linux_module" "${calls[@]}" >linux.out)
-(cd "$work" && wine ./vs_probe.exe "$windows_module" "${calls[@]}" </dev/null | sed 's/\r$//' \
-  >windows.out)
+cd "$work"
+rc=0
+wine_run windows.crlf windows.err ./vs_probe.exe "$windows_module" "${calls[@]}" || rc=$?
+if [ -n "$wine_error" ]; then
+  echo "vs-compare: Wine itself failed on both runs: $wine_error" >&2
+  exit 1
+fi
+cat windows.err >&2
+[ "$rc" = 0 ] || echo "vs-compare: the Windows probe ended with exit status $rc" >&2
+sed 's/\r$//' windows.crlf >windows.out
+cd - >/dev/null
 if cmp -s "$work/linux.out" "$work/windows.out"; then
   echo "vs-compare: the same $(wc -l <"$work/linux.out") lines from both modules"
 else
