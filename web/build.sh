@@ -120,7 +120,7 @@ zlib_sources=(adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c)
 # the kind Debian's emscripten has its C++ library built for); the drawing's inner loops throw
 # nothing, so they cost nothing there.
 flags=(-O3 -fexceptions -Wall -Wextra -Werror)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${GLYPHREEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 4 ] && jobs=4
 compile() {  # compile SOURCE OBJECT COMMAND...: only when the source or a header is newer
   local source=$1 object=$2
