@@ -111,8 +111,8 @@ void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const ch
   }
 }
 
-// Filter graphs longer than this go to ffmpeg in a file: some 400 start-time terms, a third of
-// what a Windows command line holds.
+// Filter graphs longer than this go to ffmpeg in a file: some thousand start-time terms, a
+// third of what a Windows command line holds (32767 characters).
 constexpr size_t kMaxFilterOnCommandLine = 12000;
 
 // The GIF in two runs of `ffmpeg`. The palette's run sees every picture once and finds those
