@@ -12,7 +12,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
-jobs=$(nproc)
+jobs=${GLYPHREEL_JOBS:-$(nproc)}  # GLYPHREEL_JOBS: fewer on a shared machine
 fuzz_seconds=${GLYPHREEL_FUZZ_SECONDS:-60}
 skip=" ${GLYPHREEL_RELIABILITY_SKIP:-} "
 wanted() { [[ "$skip" != *" $1 "* ]]; }

@@ -23,15 +23,14 @@ step() { echo "--- $* ($(($(date +%s) - started)) s)"; }
 # reference build needs.
 bash .ci/install-deps.sh build windows
 
-targets="glyphreel_plugin glyphreel"
-
+# Each tree is built whole, as anyone building it would, then laid out as its package.
 # windows_build DIR TOOLCHAIN HOSTS
 windows_build() {
   step "Windows build $1 (for $3-built hosts)"
   cmake -S . -B "$1" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$2.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DGLYPHREEL_BUILD_TESTS=OFF -DGLYPHREEL_WINDOWS_HOSTS="$3" >/dev/null
-  # shellcheck disable=SC2086
-  cmake --build "$1" -j "$jobs" --target $targets glyphreel_dist
+  cmake --build "$1" -j "$jobs"
+  cmake --build "$1" -j "$jobs" --target glyphreel_dist
 }
 
 rm -rf dist/glyphreel-windows dist/glyphreel-windows-gcc-hosts
@@ -41,8 +40,7 @@ windows_build build-win32-gcc mingw-w64-i686 GCC
 
 step "Linux reference build (build-winref)"
 cmake -S . -B build-winref -DCMAKE_BUILD_TYPE=Release -DGLYPHREEL_BUILD_TESTS=OFF >/dev/null
-# shellcheck disable=SC2086
-cmake --build build-winref -j "$jobs" --target $targets
+cmake --build build-winref -j "$jobs"
 
 step "Exports and imports of the packages"
 bash tests/windows/check-binaries.sh dist

@@ -8,9 +8,9 @@
 #   MSVC, 64-bit  the C entry; AviSynth+ x64
 #   GCC, 32-bit   the 2.5 entry; hosts built with GCC/MinGW, as ours is
 if(NOT MINGW)
-  message(WARNING "Glyphreel: the Windows build is set up for MinGW-w64 only; "
-                  "glyphreel.dll built here has no export definitions")
-  return()
+  message(FATAL_ERROR "Glyphreel: the Windows build is set up for MinGW-w64 only (a glyphreel.dll "
+                      "built otherwise would export no entry): configure with "
+                      "cmake/mingw-w64-i686.cmake or cmake/mingw-w64-x86_64.cmake")
 endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -118,21 +118,16 @@ if(glyphreel_arch STREQUAL "x64" AND NOT GLYPHREEL_VS_ENTRY)
   set(glyphreel_def ${CMAKE_BINARY_DIR}/glyphreel-x64-no-vapoursynth.def)
   file(WRITE ${glyphreel_def} "${def_text}\n")
 endif()
-if(TARGET glyphreel_plugin)
-  target_sources(glyphreel_plugin PRIVATE ${glyphreel_def})
-  set_property(TARGET glyphreel_plugin APPEND PROPERTY LINK_DEPENDS ${glyphreel_def})
-  if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "MSVC" AND glyphreel_arch STREQUAL "x86")
-    # avisynth_c_plugin_init@4 also as the plain name; see the .def.
-    target_link_options(glyphreel_plugin PRIVATE -Wl,--add-stdcall-alias)
-  endif()
+target_sources(glyphreel_plugin PRIVATE ${glyphreel_def})
+set_property(TARGET glyphreel_plugin APPEND PROPERTY LINK_DEPENDS ${glyphreel_def})
+if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "MSVC" AND glyphreel_arch STREQUAL "x86")
+  # avisynth_c_plugin_init@4 also as the plain name; see the .def.
+  target_link_options(glyphreel_plugin PRIVATE -Wl,--add-stdcall-alias)
 endif()
 
 # The version resource of the plug-in and the command, so that Explorer's Details tab (and any
 # tool reading the resource) names the version of the package they came in.
 function(glyphreel_version_resource target type description)
-  if(NOT TARGET ${target})
-    return()
-  endif()
   set(GLYPHREEL_RC_TYPE ${type})
   set(GLYPHREEL_RC_DESCRIPTION "${description}")
   get_target_property(GLYPHREEL_RC_NAME ${target} OUTPUT_NAME)
@@ -157,8 +152,10 @@ else()
 endif()
 glyphreel_version_resource(glyphreel_plugin VFT_DLL
     "Glyphreel: Dwarf Fortress movies as clips, for ${glyphreel_hosts_text}")
-glyphreel_version_resource(glyphreel VFT_APP
-    "The glyphreel command: Dwarf Fortress movies into pictures and videos (${glyphreel_arch})")
+if(GLYPHREEL_BUILD_CLI)
+  glyphreel_version_resource(glyphreel VFT_APP
+      "The glyphreel command: Dwarf Fortress movies into pictures and videos (${glyphreel_arch})")
+endif()
 
 # The package folders (see cmake/windows/README.txt): the MSVC-host modules in one package with
 # a folder per architecture, which almost every user wants; the GCC-host module in a package of
@@ -177,26 +174,24 @@ set(GLYPHREEL_DIST_DIR ${glyphreel_dist_default} CACHE PATH
     "Where the glyphreel_dist target puts this build's files of the Windows package")
 set(GLYPHREEL_DIST_TEXTS_DIR ${glyphreel_package} CACHE PATH
     "Where the glyphreel_dist target puts the package's texts")
-if(TARGET glyphreel_plugin)
-  set(dist_files $<TARGET_FILE:glyphreel_plugin> ${GLYPHREEL_RUNTIME_DLLS})
-  if(TARGET glyphreel)
-    list(APPEND dist_files $<TARGET_FILE:glyphreel>)
-  endif()
-  string(REPLACE ";" "|" dist_files "${dist_files}")
-  set(dist_texts ${CMAKE_SOURCE_DIR}/docs/Glyphreel.txt ${glyphreel_readme})
-  if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "MSVC")
-    list(APPEND dist_texts ${CMAKE_SOURCE_DIR}/docs/VapourSynth.txt)
-  endif()
-  string(REPLACE ";" "|" dist_texts "${dist_texts}")
-  add_custom_target(glyphreel_dist
-      COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${GLYPHREEL_DIST_DIR} "-DFILES=${dist_files}"
-              -DTEXTS_DIR=${GLYPHREEL_DIST_TEXTS_DIR}
-              "-DTEXTS=${dist_texts}"
-              -P ${CMAKE_CURRENT_LIST_DIR}/windows/make-dist.cmake
-      DEPENDS glyphreel_plugin glyphreel_win32_runtime
-      COMMENT "Making the Windows package files in ${GLYPHREEL_DIST_DIR}"
-      VERBATIM)
-  if(TARGET glyphreel)
-    add_dependencies(glyphreel_dist glyphreel)
-  endif()
+set(dist_files $<TARGET_FILE:glyphreel_plugin> ${GLYPHREEL_RUNTIME_DLLS})
+if(GLYPHREEL_BUILD_CLI)
+  list(APPEND dist_files $<TARGET_FILE:glyphreel>)
+endif()
+string(REPLACE ";" "|" dist_files "${dist_files}")
+set(dist_texts ${CMAKE_SOURCE_DIR}/docs/Glyphreel.txt ${glyphreel_readme})
+if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "MSVC")
+  list(APPEND dist_texts ${CMAKE_SOURCE_DIR}/docs/VapourSynth.txt)
+endif()
+string(REPLACE ";" "|" dist_texts "${dist_texts}")
+add_custom_target(glyphreel_dist
+    COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${GLYPHREEL_DIST_DIR} "-DFILES=${dist_files}"
+            -DTEXTS_DIR=${GLYPHREEL_DIST_TEXTS_DIR}
+            "-DTEXTS=${dist_texts}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/windows/make-dist.cmake
+    DEPENDS glyphreel_plugin glyphreel_win32_runtime
+    COMMENT "Making the Windows package files in ${GLYPHREEL_DIST_DIR}"
+    VERBATIM)
+if(GLYPHREEL_BUILD_CLI)
+  add_dependencies(glyphreel_dist glyphreel)
 endif()

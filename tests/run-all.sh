@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# Runs every test of the project from a clean clone: the unit and end-to-end tests of a Release
-# build, the benchmarks' headline ratios, the sanitizer builds and bounded fuzzing, and the
-# Windows build compared with the Linux one under Wine. As root on Debian it installs the
-# packages it needs; otherwise it says which to install.
-#   GLYPHREEL_SKIP="windows fuzz bench" skips stages by name (main, bench, reliability, windows,
-#   package, web).
+# Runs every test of the project from a clean clone, in these stages:
+#   main         the unit and end-to-end tests of a Release build (build/release)
+#   package      the Debian package installed into a fresh Debian root
+#   bench        the benchmarks' headline ratios (built by the main stage)
+#   reliability  the sanitizer builds, bounded fuzzing and the load test (.ci/reliability.sh)
+#   windows      the Windows builds compared with the Linux one under Wine (.ci/windows.sh)
+#   web          the browser face in Chromium and Firefox (web/build.sh, tests/web/), and its
+#                benchmark when bench is not left out
+# As root on Debian it installs the packages it needs; otherwise it says which to install.
+#   GLYPHREEL_SKIP="windows reliability bench" leaves stages out by these names; any other name
+#   is refused, so that a misspelt one cannot run a stage meant to be left out.
+#   GLYPHREEL_JOBS=N builds with N jobs in every stage (default: every processor).
+# The README lists every setting the stages' scripts read.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
-jobs=$(nproc)
+export GLYPHREEL_JOBS=${GLYPHREEL_JOBS:-$(nproc)}
+jobs=$GLYPHREEL_JOBS
+stages=" main package bench reliability windows web "
 skip=" ${GLYPHREEL_SKIP:-} "
+for name in $skip; do
+  if [[ "$stages" != *" $name "* ]]; then
+    echo "run-all.sh: GLYPHREEL_SKIP names no stage '$name'; the stages are:$stages" >&2
+    exit 2
+  fi
+done
 stage() { echo; echo "=== $* ($(date +%T))"; }
-wanted() { [[ "$skip" != *" $1 "* ]]; }
+wanted() {
+  [[ "$stages" == *" $1 "* ]] || { echo "run-all.sh: '$1' is not in the list of stages" >&2; exit 2; }
+  [[ "$skip" != *" $1 "* ]]
+}
+# need FILE STAGE: a stage that runs must find what it runs, rather than pass without it.
+need() {
+  [ -e "$1" ] || { echo "run-all.sh: the $2 stage needs $1, which is not there" >&2; exit 1; }
+}
 
 groups="build video"
 wanted bench && groups="$groups bench"
@@ -29,36 +51,31 @@ if wanted main; then
   ctest --test-dir build/release -j "$jobs" --output-on-failure | tee build/release/ctest-summary.log
 fi
 
-if wanted package && [ -f tests/packaging/package-stage.sh ]; then
+if wanted package; then
   stage "Debian package, installed into a fresh Debian root"
   bash tests/packaging/package-stage.sh
 fi
 
-if wanted bench && [ -x build/release/bench/glyphreel_bench ]; then
+if wanted bench; then
+  # Built by the main stage (-DGLYPHREEL_BUILD_BENCH=ON) into build/release.
+  for b in glyphreel_bench glyphreel_decode_bench glyphreel_face_bench glyphreel_cli_bench; do
+    need build/release/bench/$b bench
+  done
   stage "Renderer benchmark"
   build/release/bench/glyphreel_bench --benchmark_min_time=0.2
-fi
-
-if wanted bench && [ -x build/release/bench/glyphreel_decode_bench ]; then
   stage "Decoding benchmark"
   build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.2
-fi
-
-if wanted bench && [ -x build/release/bench/glyphreel_face_bench ]; then
   stage "Host faces benchmark"
   build/release/bench/glyphreel_face_bench --benchmark_min_time=0.2
-fi
-
-# The command's main job, briefly: a 3000-frame gameplay movie instead of the full 40000 (see
-# docs/glyphreel-command.md for the full run), and none of the large-movie runs.
-if wanted bench && [ -x build/release/bench/glyphreel_cli_bench ] && command -v ffmpeg >/dev/null; then
+  # The command's main job, briefly: a 3000-frame gameplay movie instead of the full 40000 (see
+  # docs/glyphreel-command.md for the full run), and none of the large-movie runs.
   stage "Command benchmark"
   build/release/bench/glyphreel_cli_bench --benchmark_filter=Info --gameplay-frames=3000
 fi
 
 # The browser face: its build (web/build.sh), then the browser tests in Chromium and Firefox,
 # which compare with the command of the Release build.
-if wanted web && [ -f web/build.sh ]; then
+if wanted web; then
   stage "Browser face in Chromium and Firefox"
   bash web/build.sh build/web
   if [ ! -x build/release/tests/web/web_refusal_cases ]; then
@@ -68,17 +85,17 @@ if wanted web && [ -f web/build.sh ]; then
   node --test tests/web/*.test.mjs
 fi
 
-if wanted bench && wanted web && [ -f bench/web/run.mjs ]; then
+if wanted bench && wanted web; then
   stage "Browser face benchmark"
   node bench/web/run.mjs
 fi
 
-if wanted reliability && [ -f .ci/reliability.sh ]; then
+if wanted reliability; then
   stage "Sanitizers and fuzzing"
   bash .ci/reliability.sh
 fi
 
-if wanted windows && [ -f .ci/windows.sh ]; then
+if wanted windows; then
   stage "Windows build under Wine"
   bash .ci/windows.sh
 fi

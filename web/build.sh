@@ -4,7 +4,8 @@
 # the standalone bundle glyphreel.bundle.js (the wasm inside, no other file needed), and the npm
 # packages the browser tests drive the browsers with. Run as root on Debian it installs what it
 # needs (emscripten, zlib's source package, node's npm); otherwise it says what to run.
-#   GLYPHREEL_WEB_NO_NPM=1 leaves out the npm packages (the page needs none of them).
+#   GLYPHREEL_WEB_NO_NPM=1 leaves out the test drivers (the page's converter still takes its
+#   muxer and GIF encoder from npm).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$top/build/web}
@@ -119,7 +120,7 @@ zlib_sources=(adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c)
 # the kind Debian's emscripten has its C++ library built for); the drawing's inner loops throw
 # nothing, so they cost nothing there.
 flags=(-O3 -fexceptions -Wall -Wextra -Werror)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${GLYPHREEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 4 ] && jobs=4
 compile() {  # compile SOURCE OBJECT COMMAND...: only when the source or a header is newer
   local source=$1 object=$2
@@ -188,6 +189,9 @@ cp "$top/examples/example.cmv" "$out/"
   echo "const GLYPHREEL_BUNDLED_CORES = { simd: GlyphreelCore, plain: GlyphreelCorePlain };"
   cat "$top/web/src/glyphreel.js"
 } >"$out/glyphreel.bundle.js"
+
+# The player, the page and the converter.
+bash "$top/web/player/build.sh" "$out" "$zlib_dir"
 
 # The test drivers: puppeteer-core drives the system's Chromium and Firefox (no browser of its
 # own is downloaded).

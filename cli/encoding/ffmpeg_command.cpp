@@ -23,10 +23,6 @@ void Append(std::vector<std::string>& command, std::initializer_list<const char*
   for (const char* argument : arguments) command.emplace_back(argument);
 }
 
-// Only a frame that differs in some pixel from the last one kept is kept; ffmpeg keeps the
-// times of those it keeps.
-constexpr char kDropRepeats[] = "mpdecimate=hi=0:lo=0:frac=0:max=0";
-
 // Enlarging repeats pixels, making smaller averages them.
 std::string ScaleFilter(const VideoSettings& settings) {
   return "scale=" + std::to_string(settings.scaled_width) + ":" +
@@ -246,23 +242,34 @@ std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const Vide
   return command;
 }
 
+std::string GifEncodeFilter(const VideoSettings& settings, const RawVideoFormat& format,
+                            const std::optional<GifTiming>& timing) {
+  const std::string starts = timing ? "setpts=" + timing->starts + "," : std::string();
+  return "[0:v]" + starts + GifScale(settings, format) +
+         "null[shown];[shown][1:v]paletteuse=dither=none";
+}
+
 std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
                                           const RawVideoFormat& format, const std::string& palette,
                                           const std::string& output,
-                                          const std::optional<RepeatedTicks>& repeats) {
+                                          const std::optional<GifTiming>& timing,
+                                          const std::string& script) {
   std::vector<std::string> command = Start(ffmpeg, format);
   // A "%" in the name is no frame-number pattern here.
   Append(command, {"-f", "image2", "-pattern_type", "none", "-i"});
   command.push_back(FileArgument(palette));
-  // The comparison needs planes; the palette wants BGRA again.
-  command.push_back("-lavfi");
-  const std::string kept =
-      repeats ? std::string("format=gbrp,") + kDropRepeats + ",format=bgra," : std::string();
-  command.push_back("[0:v]" + kept + GifScale(settings, format) +
-                    "null[kept];[kept][1:v]paletteuse=dither=none");
-  if (repeats) {
+  if (script.empty()) {
+    command.push_back("-lavfi");
+    command.push_back(GifEncodeFilter(settings, format, timing));
+  } else {
+    command.push_back("-filter_complex_script");
+    command.push_back(FileArgument(script));
+  }
+  if (timing) {
     AppendTickTimes(command, format);
-    AppendLastLength(command, *repeats);
+    if (timing->last_start > 0) {
+      AppendLastLength(command, {timing->pictures, timing->last_start, timing->end});
+    }
     // The GIF muxer gives the last frame the delay before it unless told; its times are whole
     // hundredths, rounded.
     const auto hundredths = [&](int64_t tick) {
@@ -270,7 +277,7 @@ std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const Video
           static_cast<double>(tick) * format.fps_denominator * 100.0 / format.fps_numerator;
       return std::llround(exact);
     };
-    const long long delay = hundredths(repeats->end) - hundredths(repeats->last_start);
+    const long long delay = hundredths(timing->end) - hundredths(timing->last_start);
     command.push_back("-final_delay");
     command.push_back(std::to_string(std::clamp<long long>(delay, 0, 65535)));
   }

@@ -23,9 +23,7 @@ std::vector<std::string> RawInputArguments(const RawVideoFormat& format);
 std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // The last of the `pictures` pictures, which starts at tick `last_start` (> 0), lasts to tick
-// `end`, where ffmpeg would give it one tick. For a GIF the pipe carries every tick, repeats
-// included, and ffmpeg drops each frame equal to the one before it, so that the one before lasts
-// the longer.
+// `end`, where ffmpeg would give it one tick.
 struct RepeatedTicks {
   int64_t pictures = 2;
   int64_t last_start = 1;
@@ -69,9 +67,26 @@ std::string ConcatList(const std::vector<std::string>& files, const std::vector<
 std::vector<std::string> GifPaletteCommand(const std::string& ffmpeg, const VideoSettings& settings,
                                            const RawVideoFormat& format,
                                            const std::string& palette);
+
+// How the second run times its pictures, each sent once and each unlike the one before it:
+// picture N starts at the tick `starts` gives (a StartTicksExpression), and the last of the
+// `pictures`, which starts at `last_start`, lasts to tick `end`.
+struct GifTiming {
+  std::string starts;
+  int64_t pictures = 1;
+  int64_t last_start = 0;
+  int64_t end = 1;
+};
+
+// The second run's filter graph; without `timing` each frame on the pipe is one tick.
+std::string GifEncodeFilter(const VideoSettings& settings, const RawVideoFormat& format,
+                            const std::optional<GifTiming>& timing);
+// `script` empty: the filter graph goes on the command line; otherwise it is the file that
+// holds GifEncodeFilter's graph, for one too long for a command line.
 std::vector<std::string> GifEncodeCommand(const std::string& ffmpeg, const VideoSettings& settings,
                                           const RawVideoFormat& format, const std::string& palette,
                                           const std::string& output,
-                                          const std::optional<RepeatedTicks>& repeats);
+                                          const std::optional<GifTiming>& timing,
+                                          const std::string& script = "");
 
 }  // namespace glyphreel::cli

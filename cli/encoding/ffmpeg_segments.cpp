@@ -186,6 +186,14 @@ class SegmentRun {
   std::vector<platform::ChildProcess*> running_;  // guarded by mutex_
 };
 
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+}  // namespace
+
 void WriteText(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw CommandError("cannot write '" + path + "': " + SystemReason());
@@ -195,14 +203,6 @@ void WriteText(const std::string& path, const std::string& text) {
     throw CommandError("cannot write '" + path + "': " + (complete ? SystemReason() : reason));
   }
 }
-
-std::string Absolute(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
-}
-
-}  // namespace
 
 SentPictures PicturesToSend(const RenderPlan& plan) {
   SentPictures sent;

@@ -43,4 +43,8 @@ void EncodeWithFfmpegSegments(const RenderPlan& plan, const DrawFunction& draw,
                               const VideoSettings& settings, const std::string& ffmpeg,
                               const std::string& path);
 
+// Writes `text` as the whole of the file at `path` (an ffmpeg list or filter script); throws
+// CommandError.
+void WriteText(const std::string& path, const std::string& text);
+
 }  // namespace glyphreel::cli

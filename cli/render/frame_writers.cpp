@@ -35,10 +35,12 @@ int ResultsInFlight(int threads, size_t frame_bytes) {
 }
 
 // Draws every planned frame on the worker threads, `finish` turning the picture into what the
-// writer wants, and hands the results to `write` in order.
+// writer wants, and hands the results to `write` in order. `done`, when given, is how far the
+// pass has come after each frame.
 void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
          const std::function<void(PipelineJob&)>& finish,
-         const std::function<void(int64_t frame, const PipelineJob&)>& write) {
+         const std::function<void(int64_t frame, const PipelineJob&)>& write,
+         const std::vector<int64_t>* done = nullptr) {
   ProgressPass progress(plan.progress, label);
   const size_t frame_bytes = plan.geometry.OutputBytes();
   RunOrderedPipeline(
@@ -51,7 +53,7 @@ void Run(const RenderPlan& plan, const DrawFunction& draw, const char* label,
       },
       [&](const PipelineJob& job) {
         write(plan.frames[static_cast<size_t>(job.job)], job);
-        progress.Update(job.job + 1);
+        progress.Update(done ? (*done)[static_cast<size_t>(job.job)] : job.job + 1);
       },
       StopRequested);
   progress.Finish();
@@ -78,23 +80,25 @@ class RemoveUnlessKept {
   bool kept_ = false;
 };
 
-// Feeds the frames of one run to one ffmpeg, and reports ffmpeg's own failure with its words.
+// Feeds the frames of one run to one ffmpeg, each picture once, and reports ffmpeg's own
+// failure with its words. `seen` is shown each picture, in order, once it is sent.
 void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const char* label,
-                      const std::vector<std::string>& command, bool gif) {
-  std::unique_ptr<platform::ChildProcess> ffmpeg = StartFfmpeg(command, gif);
+                      const std::vector<std::string>& command,
+                      const std::function<void(size_t, const PipelineJob&)>& seen = nullptr,
+                      const std::vector<int64_t>* done = nullptr) {
+  std::unique_ptr<platform::ChildProcess> ffmpeg = StartFfmpeg(command, true);
   const auto failure = [&](const std::string& what) { return FfmpegFailure(*ffmpeg, what); };
   try {
-    // A picture is drawn once and sent for every tick it lasts; ffmpeg drops the repeats
-    // again and keeps the times.
-    Run(plan, draw, label, nullptr, [&](int64_t, const PipelineJob& job) {
-      const size_t i = static_cast<size_t>(job.job);
-      for (int64_t tick = plan.StartTick(i); tick < plan.EndTick(i); ++tick) {
-        if (!ffmpeg->Write(job.data.data(), job.data.size())) {
-          if (StopRequested()) throw Interrupted();
-          throw failure("ffmpeg stopped reading frames");
-        }
-      }
-    });
+    Run(
+        plan, draw, label, nullptr,
+        [&](int64_t, const PipelineJob& job) {
+          if (!ffmpeg->Write(job.data.data(), job.data.size())) {
+            if (StopRequested()) throw Interrupted();
+            throw failure("ffmpeg stopped reading frames");
+          }
+          if (seen) seen(static_cast<size_t>(job.job), job);
+        },
+        done);
   } catch (const Interrupted&) {
     ffmpeg->Terminate();
     ffmpeg->Wait();
@@ -105,6 +109,49 @@ void EncodeWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw, const ch
     if (StopRequested()) throw Interrupted();
     throw failure("ffmpeg failed");
   }
+}
+
+// Filter graphs longer than this go to ffmpeg in a file: some thousand start-time terms, a
+// third of what a Windows command line holds (32767 characters).
+constexpr size_t kMaxFilterOnCommandLine = 12000;
+
+// The GIF in two runs of `ffmpeg`. The palette's run sees every picture once and finds those
+// that look like the one before them (twin glyphs, say): the second run is sent only the others,
+// each once with its start tick, so that the GIF has exactly the frames and delays of the one
+// written in one pass, the last lasting to the end.
+void WriteGifWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw,
+                        const VideoSettings& settings, const std::string& ffmpeg,
+                        const std::string& output) {
+  const RawVideoFormat format = plan.Format();
+  RemoveUnlessKept palette(output + ".palette.png");
+  RenderPlan shown = plan;  // what the second run is sent, each once
+  shown.frames.clear();
+  shown.ticks.clear();
+  std::vector<int64_t> starts, done;
+  std::vector<uint8_t> before;
+  EncodeWithFfmpeg(plan, draw, "colours",
+                   GifPaletteCommand(ffmpeg, settings, format, palette.path()),
+                   [&](size_t i, const PipelineJob& job) {
+                     if (i > 0 && job.data == before) return;
+                     shown.frames.push_back(plan.frames[i]);
+                     starts.push_back(plan.StartTick(i));
+                     done.push_back(static_cast<int64_t>(i) + 1);
+                     before = job.data;
+                   });
+  // A single planned picture goes as a single frame, as in one pass.
+  std::optional<GifTiming> timing;
+  if (plan.ticks.size() > 1) {
+    timing = GifTiming{StartTicksExpression(starts), static_cast<int64_t>(starts.size()),
+                       starts.back(), plan.end_tick};
+  }
+  const std::string filter = GifEncodeFilter(settings, format, timing);
+  RemoveUnlessKept script(output + ".filter");
+  const bool long_filter = filter.size() > kMaxFilterOnCommandLine;
+  if (long_filter) WriteText(script.path(), filter);
+  EncodeWithFfmpeg(shown, draw, "gif",
+                   GifEncodeCommand(ffmpeg, settings, format, palette.path(), output, timing,
+                                    long_filter ? script.path() : std::string()),
+                   nullptr, &done);
 }
 
 void MoveIntoPlace(const std::string& from, const std::string& to) {
@@ -161,24 +208,8 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
   // ffmpeg writes beside the target and the result takes the target's name only when complete,
   // so a failed run neither leaves half a video nor destroys an earlier one.
   RemoveUnlessKept partial(path + ".partial");
-  const RawVideoFormat format = plan.Format();
-  // A single picture goes at the plain rate, every tick a frame: the last picture's length is
-  // told from its start.
-  std::optional<RepeatedTicks> repeats;
-  if (plan.ticks.size() > 1) {
-    repeats =
-        RepeatedTicks{static_cast<int64_t>(plan.ticks.size()), plan.ticks.back(), plan.end_tick};
-  }
   if (settings.container == VideoContainer::kGif) {
-    RemoveUnlessKept palette(path + ".palette.png");
-    // The palette wants every colour, not every tick: each picture goes once.
-    RenderPlan once = plan;
-    once.ticks.clear();
-    EncodeWithFfmpeg(once, draw, "colours",
-                     GifPaletteCommand(ffmpeg, settings, format, palette.path()), true);
-    EncodeWithFfmpeg(
-        plan, draw, "gif",
-        GifEncodeCommand(ffmpeg, settings, format, palette.path(), partial.path(), repeats), true);
+    WriteGifWithFfmpeg(plan, draw, settings, ffmpeg, partial.path());
   } else {
     // Over --max-size, the video is encoded again at the bit rate that fits, and again a little
     // lower should that encoder overshoot.

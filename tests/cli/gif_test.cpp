@@ -58,11 +58,15 @@ class Gif : public Command {
   // only swaps them shows the picture before it again although its cells differ. Of every three
   // frames the first changes every cell's colours and the two after it swap twins, so some
   // segments of a one-pass GIF begin with a repeat.
-  void WriteTwinMovie() {
+  void WriteTwinTileset() {
     WriteTileset(tileset_, [](int glyph, int x, int y) -> std::array<uint8_t, 4> {
       if ((glyph >> 1 >> ((x + 4 * y) % 7) & 1) != 0) return {255, 255, 255, 255};
       return {255, 0, 255, 255};
     });
+  }
+
+  void WriteTwinMovie() {
+    WriteTwinTileset();
     std::mt19937 random(19);
     std::vector<mw::Frame> frames;
     mw::Frame frame = mw::UniformFrame(kColumns, kRows, 0, 0);
@@ -80,6 +84,19 @@ class Gif : public Command {
     mw::CmvOptions options;
     options.delay = 3;
     mw::WriteFile(movie_, mw::WriteCmv(kColumns, kRows, frames, options));
+  }
+
+  // A movie in which only the cell `cell` changes, showing glyph glyphs[i] for lengths[i] movie
+  // frames (one where absent); every other cell shows glyph 0.
+  void WriteOneCellMovie(size_t cell, const std::vector<int>& glyphs,
+                         const std::vector<int>& lengths) {
+    std::vector<mw::Frame> frames;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      mw::Frame frame = mw::UniformFrame(kColumns, kRows, 0, 7);
+      frame.glyphs[cell] = static_cast<uint8_t>(glyphs[i]);
+      for (int k = 0; k < (i < lengths.size() ? lengths[i] : 1); ++k) frames.push_back(frame);
+    }
+    mw::WriteFile(movie_, mw::WriteCmv(kColumns, kRows, frames));
   }
 
   // The one-pass GIF with no ffmpeg program to be found, and the two passes' GIF.
@@ -115,6 +132,61 @@ TEST_F(Gif, OnePassOnSeveralThreadsShowsWhatTheTwoPassesShow) {
   }
   // Nothing but the GIFs themselves is left: no partial files.
   EXPECT_EQ(FilesIn(folder_.Path("out")), 2 * kCases.size());
+}
+
+// A change in a single cell, at the left edge, at the right and bottom edges, or in a long
+// movie whose pictures last one tick and two by turns (its start times too long for a command
+// line), keeps its picture in both passes.
+TEST_F(Gif, AChangeInAnyCellKeepsItsPictureInBothPasses) {
+  // Each glyph a different pattern of its eight bits.
+  WriteTileset(tileset_, [](int glyph, int x, int y) -> std::array<uint8_t, 4> {
+    if ((glyph >> ((x + 4 * y) % 8) & 1) != 0) return {255, 255, 255, 255};
+    return {0, 0, 0, 255};
+  });
+  const std::vector<int> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const std::vector<int> twice(ten.size(), 2);
+  std::vector<int> many, alternating;
+  for (int i = 0; i < 1200; ++i) {
+    many.push_back(1 + i % 250);
+    alternating.push_back(1 + i % 2);
+  }
+  const size_t last = kColumns * kRows - 1;
+  struct Case {
+    size_t cell;
+    std::vector<int> glyphs, lengths;
+  };
+  const std::vector<Case> kCases = {{0, ten, {}},
+                                    {0, ten, twice},
+                                    {last, ten, twice},
+                                    {kColumns - 1, ten, {}},
+                                    {0, many, alternating}};
+  for (size_t i = 0; i < kCases.size(); ++i) {
+    SCOPED_TRACE(i);
+    WriteOneCellMovie(kCases[i].cell, kCases[i].glyphs, kCases[i].lengths);
+    const std::string name = "cell" + std::to_string(i);
+    ExpectBothShowTheSame({}, name);
+    EXPECT_EQ(DecodedFrames(Out(name + "-two.gif")), static_cast<int>(kCases[i].glyphs.size()));
+  }
+  EXPECT_EQ(FilesIn(folder_.Path("out")), 2 * kCases.size());
+}
+
+// Pictures that look like the one before them (twin glyphs) only lengthen it, the last ones
+// too: the final frame lasts from its own start to the end.
+TEST_F(Gif, RepeatsAtTheEndLengthenTheLastFrame) {
+  WriteTwinTileset();
+  // A, B, B again, A, A again twice: at 3 hundredths a tick, frames at 0, 3 and 9, the last
+  // lasting 4 ticks.
+  mw::CmvOptions options;
+  options.delay = 3;
+  std::vector<mw::Frame> frames;
+  for (int glyph : {0, 2, 3, 0, 1, 0, 0}) {
+    frames.push_back(mw::UniformFrame(kColumns, kRows, static_cast<uint8_t>(glyph), 0x3C));
+  }
+  mw::WriteFile(movie_, mw::WriteCmv(kColumns, kRows, frames, options));
+  ExpectBothShowTheSame({}, "end");
+  EXPECT_EQ(ToolOutput("ffprobe -v error -show_entries packet=pts,duration -of csv=p=0 '" +
+                       Out("end-two.gif") + "'"),
+            "0,3\n3,6\n9,12\n");
 }
 
 // The fixture's own movie keeps the picture's size with the ffmpeg program's passes too.

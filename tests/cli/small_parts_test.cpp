@@ -181,10 +181,31 @@ TEST(FfmpegCommand, GifPassesKeepEveryColourExact) {
   const std::string first = JoinArguments(GifPaletteCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png"));
   EXPECT_NE(first.find("stats_mode=full"), std::string::npos);
   EXPECT_NE(first.find("reserve_transparent=0"), std::string::npos);
-  const std::string second = JoinArguments(
-      GifEncodeCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png", "o.gif", RepeatedTicks{2, 3, 4}));
-  EXPECT_NE(second.find("dither=none"), std::string::npos);
-  EXPECT_NE(second.find("mpdecimate"), std::string::npos);
+  // Each picture comes once with its start tick, and the last lasts to the end: 3 ticks of 2
+  // hundredths from tick 5.
+  const GifTiming timing{StartTicksExpression({0, 5}), 2, 5, 8};
+  const std::string second =
+      JoinArguments(GifEncodeCommand("ffmpeg", gif, {8, 8, 50, 1}, "p.png", "o.gif", timing));
+  EXPECT_NE(second.find("-lavfi [0:v]setpts=if(lt(N\\,1)\\,N\\,N+4),null[shown];[shown][1:v]"
+                        "paletteuse=dither=none -fps_mode vfr -enc_time_base 1/50"),
+            std::string::npos)
+      << second;
+  EXPECT_NE(second.find("setts=duration=if(eq(N\\,1)\\,PTS*3/5\\,DURATION)"), std::string::npos);
+  EXPECT_NE(second.find("-final_delay 6 "), std::string::npos);
+  EXPECT_EQ(second.find("mpdecimate"), std::string::npos);
+  // A graph too long for a command line is read from a file instead; a single picture starting
+  // at 0 takes no length of its own, only the final delay.
+  const std::string scripted = JoinArguments(GifEncodeCommand(
+      "ffmpeg", gif, {8, 8, 50, 1}, "p.png", "o.gif", GifTiming{"N", 1, 0, 4}, "o.gif.filter"));
+  EXPECT_NE(scripted.find("-filter_complex_script file:o.gif.filter -fps_mode vfr"),
+            std::string::npos)
+      << scripted;
+  EXPECT_EQ(scripted.find("-lavfi"), std::string::npos);
+  EXPECT_EQ(scripted.find("setts"), std::string::npos);
+  EXPECT_NE(scripted.find("-final_delay 8 "), std::string::npos);
+  // Without timing each frame on the pipe is one tick.
+  EXPECT_EQ(GifEncodeFilter(gif, {8, 8, 50, 1}, std::nullopt),
+            "[0:v]null[shown];[shown][1:v]paletteuse=dither=none");
 }
 
 TEST(ErrorTail, KeepsTheLastWholeLines) {

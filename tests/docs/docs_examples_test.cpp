@@ -11,10 +11,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -119,27 +119,61 @@ bool Mentions(const std::string& command, const std::string& name) {
 }
 
 // Sizes in a summary ("5.0 MB") depend on the encoder's build and the machine's threads: they
-// match within 15 %; everything else in a line matches exactly.
-const std::regex kSize(R"(([0-9]+(\.[0-9]+)?) (bytes?|kB|MB|GB))");
+// match within 15 %; everything else in a line matches exactly. (No std::regex: GCC 12 warns
+// inside its own <regex> in the sanitizer builds, and warnings are errors.)
+struct Size {
+  size_t begin = std::string::npos;  // where the number starts
+  size_t end = 0;                    // just past the unit
+  double bytes = 0;
+};
 
-double Bytes(const std::smatch& size) {
-  const double value = std::stod(size[1].str());
-  const std::string unit = size[3].str();
-  return unit == "kB"   ? value * 1e3
-         : unit == "MB" ? value * 1e6
-         : unit == "GB" ? value * 1e9
-                        : value;
+// The first "N[.N] UNIT" in `line`, UNIT one of byte, bytes, kB, MB, GB.
+Size FindSize(const std::string& line) {
+  const auto digit = [&](size_t i) {
+    return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+  };
+  for (size_t start = 0; start < line.size(); ++start) {
+    if (!digit(start) || (start > 0 && digit(start - 1))) continue;
+    size_t at = start;
+    while (digit(at)) ++at;
+    if (at < line.size() && line[at] == '.' && digit(at + 1)) {
+      ++at;
+      while (digit(at)) ++at;
+    }
+    if (at >= line.size() || line[at] != ' ') continue;
+    const double value = std::stod(line.substr(start, at - start));
+    for (const auto& [unit, scale] : {std::pair<const char*, double>{"bytes", 1},
+                                      {"byte", 1},
+                                      {"kB", 1e3},
+                                      {"MB", 1e6},
+                                      {"GB", 1e9}}) {
+      if (line.compare(at + 1, std::strlen(unit), unit) == 0) {
+        return {start, at + 1 + std::strlen(unit), value * scale};
+      }
+    }
+  }
+  return {};
+}
+
+// "glyphreel 1.2.3": a version line as the documents show one.
+bool IsVersionLine(const std::string& line) {
+  const std::string start = "glyphreel ";
+  if (line.rfind(start, 0) != 0 || line.size() == start.size()) return false;
+  if (!std::isdigit(static_cast<unsigned char>(line[start.size()]))) return false;
+  return line.find_first_not_of("0123456789.", start.size()) == std::string::npos;
 }
 
 bool LinesMatch(const std::string& expected, const std::string& actual) {
   if (expected == actual) return true;
   if (expected.rfind("wrote ", 0) != 0) return false;
-  std::smatch want, got;
-  if (!std::regex_search(expected, want, kSize) || !std::regex_search(actual, got, kSize)) {
+  const Size want = FindSize(expected);
+  const Size got = FindSize(actual);
+  if (want.begin == std::string::npos || got.begin == std::string::npos) return false;
+  if (expected.compare(0, want.begin, actual, 0, got.begin) != 0 ||
+      expected.substr(want.end) != actual.substr(got.end)) {
     return false;
   }
-  if (want.prefix() != got.prefix() || want.suffix() != got.suffix()) return false;
-  const double ratio = Bytes(got) / Bytes(want);
+  const double ratio = got.bytes / want.bytes;
   return ratio > 0.85 && ratio < 1.15;
 }
 
@@ -260,7 +294,7 @@ void RunBlocks(const std::string& source, const std::vector<ExampleBlock>& block
       for (size_t i = 0; same && i < actual.size(); ++i) {
         same = LinesMatch(expected[i], actual[i]) ||
                // The version is the build's; the document shows an example of one.
-               (std::regex_match(expected[i], std::regex("glyphreel [0-9][0-9.]*")) &&
+               (IsVersionLine(expected[i]) &&
                 actual[i] == std::string("glyphreel ") + GLYPHREEL_VERSION);
       }
       std::string shown;

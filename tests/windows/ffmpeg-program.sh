@@ -8,6 +8,9 @@
 #     the movie's frame at its start (by --framemd5) and lasting its 3 ticks;
 #   - fail alike, with the failing ffmpeg named and nothing left, when one segment's encoder or
 #     the join fails;
+#   - render the same movie as a GIF in two runs of ffmpeg, the second reading its start times
+#     from a filter script: the same output from both, every picture at its time, the last one's
+#     final delay its length;
 # and the Windows build, interrupted by Ctrl+C while its encoders work, leaves no file and no
 # program behind. WINEPREFIX and the other Wine settings come from the caller (.ci/windows.sh);
 # WORK (default: a new temporary folder) is where everything goes.
@@ -31,7 +34,7 @@ fail() { echo "FAIL  $*"; failed=1; }
 # run SIDE NAME ARG...: one render in the fixture folder; its output, errors and status kept
 # under $work/NAME.SIDE.*, the out folder emptied again.
 run() {
-  local side=$1 name=$2 rc=0
+  local side=$1 name=$2 rc=0 video
   shift 2
   local base=$work/$name.$side
   if [ "$side" = linux ]; then
@@ -43,7 +46,9 @@ run() {
     sed -i -E -e 's/\r$//' -e ':a' -e 's#(Z:[^ ]*)\\#\1/#' -e 'ta' -e 's#Z:/#/#g' "$base.err"
   fi
   echo "$rc" >"$base.rc"
-  if [ -f "$fixtures/out/long.mp4" ]; then mv "$fixtures/out/long.mp4" "$base.video"; fi
+  for video in "$fixtures"/out/long.mp4 "$fixtures"/out/long.gif; do
+    if [ -f "$video" ]; then mv "$video" "$base.video"; fi
+  done
   ls -A "$fixtures/out" >"$base.left"
   rm -rf "${fixtures:?}/out"/*
 }
@@ -56,28 +61,38 @@ same() {
   return 0
 }
 
-render=(render movies/long.cmv --dfdir game --fps 30 --threads 8 -o out/long.mp4)
-for side in linux windows; do run "$side" segments "${render[@]}"; done
-same segments
-video=$work/segments.linux.video
-if ! cmp -s "$video" "$work/segments.windows.video"; then
-  fail "segments: the builds' videos differ"
-elif [ "$(head -n 1 "$video")" != "encoded 8x8 at 30/1 by libx264 into mp4, joined from 4 segments" ]; then
-  fail "segments: not the video expected: $(head -n 1 "$video")"
-else
-  (cd "$fixtures" && "$linux_cmd" render movies/long.cmv --dfdir game --framemd5) >"$work/frames.md5"
-  # Picture k starts at tick 3k, lasts 3 ticks and is movie frame k.
-  if ! awk 'NR == FNR { if ($1 == "frame") md5[$2] = $3; next }
+(cd "$fixtures" && "$linux_cmd" render movies/long.cmv --dfdir game --framemd5) >"$work/frames.md5"
+# expect NAME HEADER PASSED: both builds made the same output NAME, with the first line HEADER,
+# in which picture k starts at tick 3k, lasts 3 ticks and is movie frame k.
+expect() {
+  local video=$work/$1.linux.video
+  if ! cmp -s "$video" "$work/$1.windows.video"; then
+    fail "$1: the builds' videos differ"
+  elif [ "$(head -n 1 "$video")" != "$2" ]; then
+    fail "$1: not the video expected: $(head -n 1 "$video")"
+  elif ! awk 'NR == FNR { if ($1 == "frame") md5[$2] = $3; next }
             FNR > 1 { k = FNR - 2
                       if ($1 != 3 * k || $2 != 3 || $3 != md5[k]) { print "picture " k ": " $0; bad = 1 }
                       n++ }
             END { if (n != 1000) { print n " pictures"; bad = 1 }; exit bad }' \
     "$work/frames.md5" "$video"; then
-    fail "segments: the pictures or their times are wrong"
+    fail "$1: the pictures or their times are wrong"
   else
-    echo "PASS  a render in 4 segments, alike in both builds, every picture at its time"
+    echo "PASS  $3"
   fi
-fi
+}
+
+render=(render movies/long.cmv --dfdir game --fps 30 --threads 8 -o out/long.mp4)
+for side in linux windows; do run "$side" segments "${render[@]}"; done
+same segments
+expect segments "encoded 8x8 at 30/1 by libx264 into mp4, joined from 4 segments" \
+  "a render in 4 segments, alike in both builds, every picture at its time"
+
+gif=(render movies/long.cmv --dfdir game --fps 30 --threads 8 -o out/long.gif)
+for side in linux windows; do run "$side" gif "${gif[@]}"; done
+same gif
+expect gif "gif 8x8 at 30/1, final delay 10" \
+  "a GIF in two runs, its start times from a filter script, alike in both builds"
 
 for part in part2 .partial; do
   for side in linux windows; do

@@ -6,7 +6,13 @@
 //             start taken from the filter's setpts expression (which it evaluates itself);
 //   joining   ... -f concat -safe 0 -i file:LIST -map 0:v:0 -c copy ...
 //             writes the listed segments' lines one after another, each segment moved to where
-//             the durations before it end.
+//             the durations before it end;
+//   a GIF's colours  ... -i - -vf palettegen=... -frames:v 1 -update 1 -f image2 ...
+//             writes, instead of a palette, how many frames it read;
+//   a GIF     ... -i - -f image2 -pattern_type none -i file:PALETTE -lavfi GRAPH (or
+//             -filter_complex_script file:SCRIPT) ... -final_delay D -f gif ...
+//             writes the lines of an encoding, the starts from the graph's setpts expression,
+//             and the final delay.
 // Any other option, a missing one or a frame cut short is refused with exit status 2.
 //   GLYPHREEL_STANDIN_FAIL=TEXT   an output whose name ends in TEXT fails, as on a full disk
 //   GLYPHREEL_STANDIN_DELAY_MS=N  waits N ms after each frame (for interrupting a render)
@@ -68,6 +74,12 @@ const std::map<std::string, int> kOptions = {{"-hide_banner", 0},
                                              {"-safe", 1},
                                              {"-map", 1},
                                              {"-c", 1},
+                                             {"-frames:v", 1},
+                                             {"-update", 1},
+                                             {"-pattern_type", 1},
+                                             {"-lavfi", 1},
+                                             {"-filter_complex_script", 1},
+                                             {"-final_delay", 1},
                                              {"-y", 0}};
 
 // Every value of each option, in order; the last argument is the output.
@@ -170,25 +182,20 @@ void FailIfAsked(const std::string& output) {
   }
 }
 
-int Encode(const std::multimap<std::string, std::string>& options, const std::string& output,
-           const std::string& format) {
+// The raw frames on standard input until it ends, each starting where the setpts expression
+// `starts` puts it (or, with none, one a tick).
+std::vector<Frame> ReadPictures(const std::multimap<std::string, std::string>& options,
+                                const char* starts) {
   Expect(options, "-pix_fmt", "bgra");
-  Expect(options, "-i", "-");
   Expect(options, "-loglevel", "error");
   int width = 0, height = 0;
   if (std::sscanf(One(options, "-video_size").c_str(), "%dx%d", &width, &height) != 2 ||
       width <= 0 || height <= 0) {
     Refuse("bad -video_size");
   }
-  const std::string filter = One(options, "-vf");
-  const bool timed = filter.rfind("setpts=", 0) == 0;
-  if (timed) Expect(options, "-fps_mode", "vfr");
-  const std::string codec = One(options, "-c:v");
-  if (codec != "libx264" && codec != "libvpx-vp9") Refuse("unexpected codec " + codec);
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  std::ofstream out(output, std::ios::binary);
   const char* delay = std::getenv("GLYPHREEL_STANDIN_DELAY_MS");
   std::vector<char> picture(size_t{4} * width * height);
   std::vector<Frame> frames;
@@ -197,14 +204,27 @@ int Encode(const std::multimap<std::string, std::string>& options, const std::st
     if (got == 0) break;
     if (got != picture.size()) Refuse("a frame cut short");
     const int64_t n = static_cast<int64_t>(frames.size());
-    Expression expression{filter.c_str() + 7, n};
-    const int64_t start = timed ? expression.Value() : n;
+    Expression expression{starts, n};
+    const int64_t start = starts ? expression.Value() : n;
     if (!frames.empty()) frames.back().length = start - frames.back().start;
     frames.push_back({start, 1, glyphreel::cli::Md5Hex(picture.data(), picture.size())});
     if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
   }
-  FailIfAsked(output);
   if (frames.empty()) Refuse("no frames");
+  return frames;
+}
+
+int Encode(const std::multimap<std::string, std::string>& options, const std::string& output,
+           const std::string& format) {
+  Expect(options, "-i", "-");
+  const std::string filter = One(options, "-vf");
+  const bool timed = filter.rfind("setpts=", 0) == 0;
+  if (timed) Expect(options, "-fps_mode", "vfr");
+  const std::string codec = One(options, "-c:v");
+  if (codec != "libx264" && codec != "libvpx-vp9") Refuse("unexpected codec " + codec);
+  std::ofstream out(output, std::ios::binary);
+  std::vector<Frame> frames = ReadPictures(options, timed ? filter.c_str() + 7 : nullptr);
+  FailIfAsked(output);
   ApplyLastLength(options, frames);
   Write(out, output,
         "encoded " + One(options, "-video_size") + " at " + One(options, "-framerate") + " by " +
@@ -277,6 +297,66 @@ int Join(const std::multimap<std::string, std::string>& options, const std::stri
   return 0;
 }
 
+int GifPalette(const std::multimap<std::string, std::string>& options, const std::string& output) {
+  Expect(options, "-i", "-");
+  if (One(options, "-vf").find("palettegen=") == std::string::npos) Refuse("no palettegen");
+  Expect(options, "-frames:v", "1");
+  Expect(options, "-update", "1");
+  const size_t frames = ReadPictures(options, nullptr).size();
+  FailIfAsked(output);
+  std::ofstream out(output, std::ios::binary);
+  if (!(out << "palette of " << frames << " frames\n").flush()) Refuse("cannot write " + output);
+  return 0;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Refuse("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Names given as "file:PATH", their text.
+std::string ReadFileArgument(const std::string& argument) {
+  if (argument.rfind("file:", 0) != 0) Refuse(argument + " is not named as a file");
+  return ReadAll(argument.substr(5));
+}
+
+int Gif(const std::multimap<std::string, std::string>& options, const std::string& output) {
+  const auto inputs = options.equal_range("-i");
+  std::vector<std::string> i;
+  for (auto it = inputs.first; it != inputs.second; ++it) i.push_back(it->second);
+  if (i.size() != 2 || i[0] != "-") Refuse("expected -i - and -i PALETTE");
+  Expect(options, "-pattern_type", "none");
+  const std::string palette = ReadFileArgument(i[1]);
+  if (palette.rfind("palette of ", 0) != 0) Refuse("not a palette: " + i[1]);
+  if (options.count("-lavfi") + options.count("-filter_complex_script") != 1) {
+    Refuse("expected one filter graph");
+  }
+  const std::string graph = options.count("-lavfi")
+                                ? One(options, "-lavfi")
+                                : ReadFileArgument(One(options, "-filter_complex_script"));
+  const std::string head = "[0:v]setpts=", tail = "paletteuse=dither=none";
+  const bool timed = graph.rfind(head, 0) == 0;
+  if (graph.rfind("[0:v]", 0) != 0 || graph.size() < tail.size() ||
+      graph.compare(graph.size() - tail.size(), tail.size(), tail) != 0) {
+    Refuse("unexpected graph " + graph);
+  }
+  if (timed) {
+    Expect(options, "-fps_mode", "vfr");
+    if (options.count("-final_delay") != 1) Refuse("no -final_delay");
+  }
+  std::vector<Frame> frames = ReadPictures(options, timed ? graph.c_str() + head.size() : nullptr);
+  FailIfAsked(output);
+  ApplyLastLength(options, frames);
+  std::ofstream out(output, std::ios::binary);
+  std::string header = "gif " + One(options, "-video_size") + " at " + One(options, "-framerate");
+  if (timed) header += ", final delay " + One(options, "-final_delay");
+  Write(out, output, header, frames);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,6 +368,10 @@ int main(int argc, char** argv) {
   const auto formats = options.equal_range("-f");
   std::vector<std::string> f;
   for (auto it = formats.first; it != formats.second; ++it) f.push_back(it->second);
+  if (f.size() == 2 && f[0] == "rawvideo" && f[1] == "image2") return GifPalette(options, output);
+  if (f.size() == 3 && f[0] == "rawvideo" && f[1] == "image2" && f[2] == "gif") {
+    return Gif(options, output);
+  }
   if (f.size() == 2 && f[0] == "rawvideo") return Encode(options, output, f[1]);
   if (f.size() == 2 && f[0] == "concat") {
     // The rate of the ticks is the segments' own: the join reads it from their first line.

@@ -1,0 +1,291 @@
+// The player, the page and the converter in real browsers (Debian's chromium and firefox-esr):
+// a movie opened on the page with the bundled look, a tileset image and palette, and a game
+// folder, as a user gives them, each showing the command's picture; the element on a plain page;
+// a 100 fps movie playing in its running time; MP4 / WebM and GIF written and played back.
+//   node --test tests/web/         (after web/build.sh and the native build)
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { deflateSync } from "node:zlib";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { browserNames, commandFrameMd5, glyphreelCommand, dfdata, launchBrowser, openPage, startServer, top, webBuild } from "./harness.mjs";
+
+const examples = join(top, "examples");
+const haveDfdata = existsSync(join(dfdata, "data/init/init.txt"));
+const noDfdata = !haveDfdata && `no game folder at ${dfdata}`;
+const scratch = mkdtempSync(join(tmpdir(), "glyphreel-player-"));
+let server;
+
+// A CCMV (100 fps) of `frames` frames of 20 x 10 cells, each frame another glyph in every cell.
+function writeCcmv(path, frames) {
+  const cells = 20 * 10;
+  const bytes = Buffer.alloc(12 + frames * cells * 4);
+  bytes.writeInt32LE(frames, 0);
+  bytes.writeInt32LE(20, 4);
+  bytes.writeInt32LE(10, 8);
+  for (let f = 0; f < frames; f++) {
+    for (let c = 0; c < cells; c++) {
+      const at = 12 + (f * cells + c) * 4;
+      bytes[at] = (f + c) & 0xff;
+      bytes[at + 1] = 7;
+    }
+  }
+  writeFileSync(path, bytes);
+}
+
+const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--colors", join(examples, "glyphreel-colors.txt")];
+
+before(async () => {
+  writeCcmv(join(scratch, "hundred.ccmv"), 300);
+  const example = readFileSync(join(examples, "example.cmv"));
+  writeFileSync(join(scratch, "wrapped.cmv"), deflateSync(example));
+  writeFileSync(join(scratch, "cut.cmv"), example.subarray(0, example.length - 5000));
+  // The same plain page with the one-file player.
+  const embed = readFileSync(join(top, "tests/web/player-pages/embed.html"), "utf8");
+  writeFileSync(join(scratch, "embed-bundle.html"), embed.replace("/glyphreel-player.js", "/glyphreel-player.bundle.js"));
+  server = await startServer({
+    "/": webBuild,
+    "/tests/": join(top, "tests/web/pages"),
+    "/player-tests/": join(top, "tests/web/player-pages"),
+    "/examples/": examples,
+    "/dfdata/": dfdata,
+    "/scratch/": scratch,
+  });
+});
+
+after(async () => {
+  await server?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+const checks = "/player-tests/checks.js";
+
+async function inPage(page, name, ...args) {
+  return page.evaluate(async (module, fn, list) => (await import(module))[fn](...list), checks, name, args);
+}
+
+async function waitForFrame(page, frame, what) {
+  await page.evaluate(async (module, n) => {
+    const c = await import(module);
+    await c.waitFor(() => c.player().movie && c.player().player.currentFrame === n && !c.message(), `frame ${n}`);
+  }, checks, frame);
+  const shown = await inPage(page, "shownMd5");
+  assert.equal(shown.frame, frame, what);
+  return shown;
+}
+
+// Drops files on the page as a user's drag from a file manager does.
+async function dropFiles(page, urls) {
+  await page.evaluate(async (list) => {
+    const transfer = new DataTransfer();
+    for (const url of list) {
+      const blob = await (await fetch(url)).blob();
+      transfer.items.add(new File([blob], url.split("/").pop()));
+    }
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, urls);
+}
+
+for (const name of browserNames) {
+  test(`the player in ${name}`, async (t) => {
+    const browser = await launchBrowser(name);
+    try {
+      await t.test("the page opens a movie with each look a user gives", async () => {
+        const page = await openPage(browser, `${server.url}/index.html`);
+        const movie = join(examples, "example.cmv");
+        const bundled = commandFrameMd5(movie, bundledLook);
+        const input = await page.$("#movie-file");
+        await input.uploadFile(movie);
+        // Digit 5 jumps to half way: the picture there is the command's.
+        await page.evaluate(async (module) => (await import(module)).waitFor(() => document.querySelector("#facts dd"), "the facts"), checks);
+        await page.keyboard.press("5");
+        const half = Math.floor(bundled.frames / 2);
+        assert.equal((await waitForFrame(page, half, "bundled look")).md5, bundled.md5s[half], "bundled look");
+        const facts = await page.$eval("#facts", (el) => el.textContent);
+        assert.match(facts, /80 × 25 cells of 8 × 13 pixels/);
+        assert.match(facts, /125/);
+
+        if (haveDfdata) {
+          // A tileset image and a palette dropped on the page: the movie opens again with them.
+          const font = join(dfdata, "data/art/curses_640x300.bmp");
+          const colors = join(dfdata, "data/init/colors.txt");
+          const expected = commandFrameMd5(movie, ["--tileset", font, "--colors", colors]);
+          await dropFiles(page, ["/dfdata/data/art/curses_640x300.bmp", "/dfdata/data/init/colors.txt"]);
+          await page.evaluate(async (module, w) => {
+            const c = await import(module);
+            await c.waitFor(() => c.player().movie?.width === w && !c.message(), "the tileset's picture");
+          }, checks, expected.width);
+          await page.keyboard.press("5");
+          assert.equal((await waitForFrame(page, half, "dropped tileset")).md5, expected.md5s[half], "dropped tileset and palette");
+
+          // The game folder picked with the folder input: FULLFONT's font and its colours.
+          const game = commandFrameMd5(movie, ["--dfdir", dfdata]);
+          const folder = await page.$("#folder-file");
+          let picked = true;
+          try {
+            await folder.uploadFile(dfdata);
+          } catch (error) {
+            // Firefox's WebDriver BiDi gives a file input files only, never a folder.
+            if (!/directory/i.test(error.message)) throw error;
+            t.diagnostic(`${name}'s driver cannot pick a folder: the game folder is left to chromium`);
+            picked = false;
+          }
+          if (picked) {
+            await page.evaluate(async (module, w) => {
+              const c = await import(module);
+              await c.waitFor(() => c.player().movie?.width === w && !c.message() &&
+                /curses_800x600/.test(document.getElementById("look-status").textContent), "the game folder's picture");
+            }, checks, game.width);
+            await page.keyboard.press("5");
+            assert.equal((await waitForFrame(page, half, "game folder")).md5, game.md5s[half], "picked game folder");
+          }
+        }
+
+        // A zlib-wrapped movie is unwrapped, saying so; a cut-off one offers what repair keeps.
+        await page.click("#bundled-look");
+        await page.evaluate(() => document.activeElement.blur());
+        await dropFiles(page, ["/scratch/wrapped.cmv"]);
+        await page.evaluate(async (module) => {
+          const c = await import(module);
+          await c.waitFor(() => /unwrapped/.test(document.getElementById("notices").textContent) && c.player().movie, "the unwrapped movie");
+        }, checks);
+        await page.keyboard.press("5");
+        assert.equal((await waitForFrame(page, half, "unwrapped")).md5, bundled.md5s[half], "unwrapped movie");
+        const repaired = join(scratch, `repaired-${name}.cmv`);
+        rmSync(repaired, { force: true });
+        execFileSync(glyphreelCommand(), ["repair", join(scratch, "cut.cmv"), repaired], { stdio: "ignore" });
+        const kept = commandFrameMd5(repaired, bundledLook);
+        await dropFiles(page, ["/scratch/cut.cmv"]);
+        const offer = await page.evaluate(async (module) => {
+          const c = await import(module);
+          return c.waitFor(() => /would keep/.test(c.message()) && c.message(), "the repair offer");
+        }, checks);
+        assert.match(offer, new RegExp(`^Glyphreel: .*cut off[\\s\\S]*'glyphreel repair' would keep ${kept.frames} whole frames`));
+        await page.evaluate(() => document.querySelector("glyphreel-player").shadowRoot.querySelector(".message button").click());
+        await page.evaluate(async (module, n) => {
+          const c = await import(module);
+          await c.waitFor(() => c.player().movie?.frames === n && !c.message(), "the repaired movie");
+        }, checks, kept.frames);
+        await page.keyboard.press("End");
+        assert.equal((await waitForFrame(page, kept.frames - 1, "repaired")).md5, kept.md5s[kept.frames - 1], "repaired movie's last frame");
+
+        // A file that is no movie: the core's refusal on the page, not a blank canvas.
+        await dropFiles(page, ["/examples/render-example.sh"]);
+        const refusal = await page.evaluate(async (module) => {
+          const c = await import(module);
+          return c.waitFor(() => /Glyphreel: /.test(c.message()) && c.message(), "a refusal");
+        }, checks);
+        assert.match(refusal, /^Glyphreel: /);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+
+      await t.test("the element on a plain page", async () => {
+        const query = new URLSearchParams({ src: "/examples/example.cmv", tileset: "/examples/fixed-8x13-cp437.png",
+          colors: "/examples/glyphreel-colors.txt", poster: "f40", zoom: "2" });
+        const page = await openPage(browser, `${server.url}/player-tests/embed.html?${query}`);
+        const expected = commandFrameMd5(join(examples, "example.cmv"), bundledLook);
+        assert.equal((await waitForFrame(page, 40, "poster")).md5, expected.md5s[40], "poster frame");
+        const shape = await page.evaluate(() => {
+          const element = document.querySelector("glyphreel-player");
+          const canvas = element.shadowRoot.querySelector("canvas");
+          return { css: canvas.getBoundingClientRect().width, controls: !element.shadowRoot.querySelector(".controls").hidden };
+        });
+        assert.equal(shape.css, 2 * expected.width, "zoom 2");
+        assert.ok(shape.controls);
+        await page.evaluate(() => document.querySelector("glyphreel-player").setAttribute("controls", "off"));
+        assert.equal(await page.evaluate(() => document.querySelector("glyphreel-player").shadowRoot.querySelector(".controls").hidden), true);
+        const bundled = await openPage(browser, `${server.url}/scratch/embed-bundle.html?${query}`);
+        assert.equal((await waitForFrame(bundled, 40, "poster")).md5, expected.md5s[40], "the one-file player's poster frame");
+        assert.deepEqual(bundled.problems, []);
+        await bundled.close();
+        if (haveDfdata) {
+          // dfdir as a URL: init.txt's FULLFONT fetched from data/art/, and colors.txt.
+          const movie = join(dfdata, "data/initial_movies/toadyone.cmv");
+          const game = commandFrameMd5(movie, ["--dfdir", dfdata]);
+          await page.evaluate(() => {
+            const element = document.querySelector("glyphreel-player");
+            for (const a of ["tileset", "colors", "poster"]) element.removeAttribute(a);
+            element.setAttribute("start", "f100");
+            element.setAttribute("dfdir", "/dfdata/");
+            element.setAttribute("src", "/dfdata/data/initial_movies/toadyone.cmv");
+          });
+          assert.equal((await waitForFrame(page, 100, "dfdir URL")).md5, game.md5s[100], "dfdir as a URL, start f100");
+        }
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+
+      await t.test("a 100 fps movie plays in its running time", async () => {
+        const page = await openPage(browser, `${server.url}/player-tests/embed.html?src=/scratch/hundred.ccmv&autoplay=`);
+        const run = await page.evaluate(async (module) => {
+          const c = await import(module);
+          await c.waitFor(() => window.events.some((e) => e.type === "ended"), "the end", 60);
+          const play = window.events.find((e) => e.type === "play");
+          const ended = window.events.find((e) => e.type === "ended");
+          // Every frame shown was the one current at its time (within the refresh it showed in).
+          const late = window.events.filter((e) => e.type === "timeupdate" && e.at > play.at)
+            .map((e) => Math.abs(e.frame - ((e.at - play.at) / 1000) * 100))
+            .reduce((a, b) => Math.max(a, b), 0);
+          return { seconds: (ended.at - play.at) / 1000, duration: c.player().player.duration, late };
+        }, checks);
+        assert.equal(run.duration, 3);
+        assert.ok(Math.abs(run.seconds - run.duration) <= 0.02 * run.duration, `played in ${run.seconds} s, not 3 s`);
+        assert.ok(run.late <= 5, `a frame shown ${run.late} frames away from its time`);
+        await page.close();
+      });
+
+      await t.test("the converter writes MP4 / WebM and GIF the browser plays back", async () => {
+        // The link form: the movie, its start, speed and loop from the page's address.
+        const page = await openPage(browser, `${server.url}/index.html#movie=/examples/example.cmv&autoplay=0&t=f30&speed=2&loop`);
+        await waitForFrame(page, 30, "t=f30");
+        assert.deepEqual(await page.evaluate(() => {
+          const { speed, loop, paused } = document.querySelector("glyphreel-player").player;
+          return { speed, loop, paused };
+        }), { speed: 2, loop: true, paused: true });
+        // The speed keys step through 0.25x to 8x; the frame keys step one frame.
+        await page.keyboard.press("]");
+        await page.keyboard.press(".");
+        await waitForFrame(page, 31, "frame step");
+        assert.equal(await page.evaluate(() => document.querySelector("glyphreel-player").player.speed), 4);
+        const support = await page.evaluate(async () => (await import("/glyphreel-export.js")).videoSupport(640, 325));
+        const formats = [support.mp4 && "mp4", support.webm && "webm"].filter(Boolean);
+        assert.notEqual(formats.length, 0, `${name} writes neither MP4 nor WebM`);
+        for (const format of formats) {
+          const got = await inPage(page, "exportAndPlayVideo", format, 10, 70);
+          assert.deepEqual([got.width, got.height], [1280, 650], `${format} enlarged twice`);
+          assert.ok(Math.abs(got.duration - got.expectedDuration) < 0.05, `${format} lasts ${got.duration} s, not ${got.expectedDuration}`);
+          for (const check of got.checks) {
+            assert.ok(check.points >= 20);
+            assert.ok(check.worst <= 24, `${format} frame ${check.frame}: a cell colour off by ${check.worst}`);
+          }
+        }
+        if (await page.evaluate(() => typeof ImageDecoder !== "undefined")) {
+          const gif = await inPage(page, "exportAndDecodeGif", 10, 70);
+          assert.deepEqual([gif.width, gif.height], [640, 325]);
+          assert.ok(Math.abs(gif.duration - gif.expectedDuration) < 0.011, `the GIF lasts ${gif.duration} s, not ${gif.expectedDuration}`);
+          assert.deepEqual(gif.differing, [], "GIF pictures not the movie's");
+          // A 100 fps movie becomes a GIF of 50 fps, each picture the frame current at its time.
+          await page.evaluate(() => (location.hash = "movie=/scratch/hundred.ccmv&autoplay=0"));
+          await page.evaluate(async (module) => {
+            const c = await import(module);
+            await c.waitFor(() => c.player().movie?.frames === 300 && !c.message(), "the 100 fps movie");
+          }, checks);
+          const fast = await inPage(page, "exportAndDecodeGif", 0, 100);
+          assert.deepEqual([fast.pictures, fast.duration, fast.differing], [50, 1, []], "100 fps as a 50 fps GIF");
+        } else {
+          t.diagnostic(`${name} has no ImageDecoder to read a GIF back with`);
+        }
+        for (const format of [formats[0], "gif"]) {
+          assert.deepEqual(await inPage(page, "cancelThenExport", format), { outcome: "ExportCancelled", again: true }, `${format} cancelled`);
+        }
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+    } finally {
+      await browser.close();
+    }
+  });
+}
