@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "argument_bytes.h"
-#include "fixtures.h"
 #include "fuzz_check.h"
 #include "fuzz_movie_limits.h"
 #include "scratch_folder.h"
+#include "test_files.h"
 
 namespace glyphreel::fuzz {
 

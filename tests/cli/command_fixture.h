@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_fixtures.h"
 #include "cli_temp_folder.h"
 #include "command_runner.h"
 #include "output/md5.h"
+#include "test_inputs.h"
 
 namespace glyphreel::cli {
 

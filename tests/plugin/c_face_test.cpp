@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "host_with_plugin.h"
 #include "minihost/c_interface/filter.h"
-#include "plugin_session.h"
 
 namespace glyphreel::plugintest {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_session.h"
+#include "host_with_plugin.h"
 #include "support/test_clips.h"
 
 namespace glyphreel::plugintest {

@@ -4,7 +4,7 @@
 // working folder, so paths (and the messages quoting them) stay short and relative.
 #include <string>
 
-#include "fixtures.h"
+#include "test_files.h"
 
 namespace glyphreel::plugintest {
 

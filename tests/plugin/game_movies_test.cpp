@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
+#include "host_with_plugin.h"
 #include "movie/decoder.h"
 #include "movie_writer.h"
-#include "plugin_session.h"
 
 namespace glyphreel::plugintest {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_session.h"
+#include "host_with_plugin.h"
 
 namespace glyphreel::plugintest {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "call_cases.h"
-#include "plugin_session.h"
+#include "host_with_plugin.h"
 
 namespace glyphreel::plugintest {
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include "host_with_plugin.h"
 #include "movie_writer.h"
-#include "plugin_session.h"
 #include "sanitized_build.h"
 #include "scratch_name.h"
+#include "test_files.h"
 
 namespace glyphreel::reliability {
 namespace {

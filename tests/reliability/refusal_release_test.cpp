@@ -11,13 +11,13 @@
 #include <tuple>
 #include <vector>
 
-#include "fixtures.h"
+#include "host_with_plugin.h"
 #include "movie/decoder.h"
 #include "movie_writer.h"
-#include "plugin_session.h"
 #include "refusal.h"
 #include "scratch_name.h"
 #include "support/test_clips.h"
+#include "test_files.h"
 
 namespace glyphreel::reliability {
 namespace {

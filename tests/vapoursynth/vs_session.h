@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/avisynth.h"
-#include "plugin_session.h"
+#include "host_with_plugin.h"
 #include "support/vscore/core.h"
 
 namespace glyphreel::vstest {

@@ -1,4 +1,4 @@
-#include "plugin_session.h"
+#include "host_with_plugin.h"
 
 #include <cstdio>
 

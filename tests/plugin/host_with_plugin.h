@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fixture_tree.h"
-#include "fixtures.h"
 #include "host/avisynth.h"
 #include "minihost/script_environment.h"
+#include "test_files.h"
 
 namespace glyphreel::plugintest {
 

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "test_files.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "cli_fixtures.h"
+#include "test_inputs.h"
 
 #include <stb/stb_image.h>
 
