@@ -170,7 +170,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     std::fprintf(stderr, "glyphreel: interrupted\n");
     return platform::ExitStatusForSignal(platform::StopSignal() ? platform::StopSignal() : 2);
   } catch (const std::bad_alloc&) {
-    ReportError("out of memory");
+    ReportError(kOutOfMemory);
   } catch (const std::exception& error) {
     // Refusal, PluginError, CommandError and the rest.
     ReportError(error.what());

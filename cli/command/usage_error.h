@@ -5,6 +5,9 @@
 
 namespace glyphreel::cli {
 
+// What a failure for want of memory says, wherever the command meets it.
+inline constexpr char kOutOfMemory[] = "out of memory";
+
 class UsageError : public std::runtime_error {
  public:
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}

@@ -222,7 +222,7 @@ int RunBatchRender(const RenderOptions& options) {
       interrupted = true;
       continue;
     } catch (const std::bad_alloc&) {
-      outcome.reason = "out of memory";
+      outcome.reason = kOutOfMemory;
     } catch (const std::exception& error) {
       outcome.reason = error.what();
     } catch (...) {
