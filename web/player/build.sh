@@ -17,7 +17,8 @@ mkdir -p "$objs" "$out/vendor"
 
 # The tools need deflate too (repair writes a new chunk), which the core leaves out.
 zlib_sources=(adler32.c crc32.c deflate.c inffast.c inflate.c inftrees.c trees.c zutil.c)
-tool_sources=(cli/repair/movie_repair.cpp cli/unwrap.cpp cli/output_check.cpp cli/partial_output.cpp
+tool_sources=(cli/movies/movie_repair.cpp cli/movies/unwrap.cpp cli/output/output_check.cpp
+  cli/output/partial_output.cpp
   src/movie/movie_header.cpp web/player/tools_entry.cpp)
 flags=(-O2 -fwasm-exceptions -Wall -Wextra -Werror)
 objects=()

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "repair/movie_repair.h"
-#include "unwrap.h"
+#include "movies/movie_repair.h"
+#include "movies/unwrap.h"
 
 namespace {
 
