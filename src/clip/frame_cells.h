@@ -28,23 +28,54 @@ struct CellStretch {
 // once learns which cells occur without the movie being held decoded.
 using CellStretchWalk = std::function<void(const std::function<void(const CellStretch&)>& see)>;
 
-// Calls draw(tile, glyph, attribute) once per cell, where tile is the first byte of the cell's
-// bottom pixel row in `out`. Cells are visited from the bottom row of cells up (memory order:
-// RGB32 rows are stored bottom-up, so the top row of the picture shows movie row 0) and left to
-// right within a row.
+#if defined(__GNUC__)
+#define GLYPHREEL_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GLYPHREEL_ALWAYS_INLINE inline
+#endif
+
+// The one walk over a frame's cells, by neighbours: pair(tile, left, right) for two cells side
+// by side and one(tile, cell) for the odd last cell of a row, where left, right and cell index
+// the planes and tile is the first byte of the (left) cell's bottom pixel row in `out`. Cells
+// are visited from the bottom row of cells up (memory order: RGB32 rows are stored bottom-up, so
+// the top row of the picture shows movie row 0) and left to right within a row. The vector
+// kernels draw neighbours together, so that the two halves of an output cache line are written
+// one right after the other when glyphs are 8 pixels wide; always inlined, so that a kernel's
+// own drawing is inlined into it.
+template <typename DrawPair, typename DrawOne>
+GLYPHREEL_ALWAYS_INLINE void ForEachCellPair(const FrameCells& cells, int glyph_width,
+                                             int glyph_height, PictureView out, DrawPair&& pair,
+                                             DrawOne&& one) {
+  const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(glyph_width) * kBytesPerPixel;
+  const ptrdiff_t cell_row_stride = static_cast<ptrdiff_t>(glyph_height) * out.pitch;
+  const size_t column_stride = static_cast<size_t>(cells.rows);
+  for (int i = 0; i < cells.rows; ++i) {
+    const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
+    uint8_t* tile = out.pixels + i * cell_row_stride;
+    int j = 0;
+    for (; j + 1 < cells.columns; j += 2, tile += 2 * tile_row_bytes) {
+      const size_t x = static_cast<size_t>(j) * column_stride + movie_row;
+      pair(tile, x, x + column_stride);
+    }
+    if (j < cells.columns) one(tile, static_cast<size_t>(j) * column_stride + movie_row);
+  }
+}
+
+// The same walk a cell at a time: draw(tile, glyph, attribute) once per cell.
 template <typename DrawCell>
 void ForEachCell(const FrameCells& cells, int glyph_width, int glyph_height, PictureView out,
                  DrawCell&& draw) {
   const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(glyph_width) * kBytesPerPixel;
-  const ptrdiff_t cell_row_stride = static_cast<ptrdiff_t>(glyph_height) * out.pitch;
-  for (int i = 0; i < cells.rows; ++i) {
-    const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
-    uint8_t* tile = out.pixels + i * cell_row_stride;
-    for (int j = 0; j < cells.columns; ++j, tile += tile_row_bytes) {
-      const size_t x = static_cast<size_t>(j) * static_cast<size_t>(cells.rows) + movie_row;
-      draw(tile, cells.glyphs[x], cells.attributes[x]);
-    }
-  }
+  const auto one = [&](uint8_t* tile, size_t x) {
+    draw(tile, cells.glyphs[x], cells.attributes[x]);
+  };
+  ForEachCellPair(
+      cells, glyph_width, glyph_height, out,
+      [&](uint8_t* tile, size_t left, size_t right) {
+        one(tile, left);
+        one(tile + tile_row_bytes, right);
+      },
+      one);
 }
 
 }  // namespace glyphreel

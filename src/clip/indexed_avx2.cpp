@@ -68,42 +68,43 @@ GLYPHREEL_TARGET_AVX2 inline CellSource SourceOf(const FrameCells& cells, size_t
   return source;
 }
 
-// Cells go in pairs of neighbours, row by row of both, so that the two halves of an output
-// cache line are written one right after the other when glyphs are 8 pixels wide.
+// A cell's rows, or two neighbours' rows one after the other, in the order of the shared walk.
+template <bool kMoreThanEight, int kWidth>
+struct GlyphDrawer {
+  const FrameCells& cells;
+  const IndexedTables& tables;
+  int width;
+  size_t glyph_pixels;
+  ptrdiff_t pitch;
+
+  GLYPHREEL_TARGET_AVX2 void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
+    const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
+    CellSource left = SourceOf(cells, left_cell, tables, glyph_pixels);
+    CellSource right = SourceOf(cells, right_cell, tables, glyph_pixels);
+    uint8_t* row = tile;
+    for (int k = 0; k < tables.glyph_height;
+         ++k, row += pitch, left.kinds += width, right.kinds += width) {
+      DrawRow<kMoreThanEight, kWidth>(row, left.kinds, width, left.low, left.high, left.colours);
+      DrawRow<kMoreThanEight, kWidth>(row + tile_row_bytes, right.kinds, width, right.low,
+                                      right.high, right.colours);
+    }
+  }
+  GLYPHREEL_TARGET_AVX2 void operator()(uint8_t* tile, size_t cell) const {
+    CellSource last = SourceOf(cells, cell, tables, glyph_pixels);
+    uint8_t* row = tile;
+    for (int k = 0; k < tables.glyph_height; ++k, row += pitch, last.kinds += width) {
+      DrawRow<kMoreThanEight, kWidth>(row, last.kinds, width, last.low, last.high, last.colours);
+    }
+  }
+};
+
 template <bool kMoreThanEight, int kWidth>
 GLYPHREEL_TARGET_AVX2 void DrawCells(const FrameCells& cells, PictureView out,
                                      const IndexedTables& tables) {
   const int width = kWidth != 0 ? kWidth : tables.glyph_width;
-  const int height = tables.glyph_height;
-  const size_t glyph_pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  const ptrdiff_t pitch = out.pitch;
-  const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
-  const size_t column_stride = static_cast<size_t>(cells.rows);
-  // Cells in the order of the shared walk (frame_cells.h): bottom row of cells first.
-  for (int i = 0; i < cells.rows; ++i) {
-    const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
-    uint8_t* tile = out.pixels + static_cast<ptrdiff_t>(i) * height * pitch;
-    int j = 0;
-    for (; j + 1 < cells.columns; j += 2, tile += 2 * tile_row_bytes) {
-      const size_t x = static_cast<size_t>(j) * column_stride + movie_row;
-      CellSource left = SourceOf(cells, x, tables, glyph_pixels);
-      CellSource right = SourceOf(cells, x + column_stride, tables, glyph_pixels);
-      uint8_t* row = tile;
-      for (int k = 0; k < height; ++k, row += pitch, left.kinds += width, right.kinds += width) {
-        DrawRow<kMoreThanEight, kWidth>(row, left.kinds, width, left.low, left.high, left.colours);
-        DrawRow<kMoreThanEight, kWidth>(row + tile_row_bytes, right.kinds, width, right.low,
-                                        right.high, right.colours);
-      }
-    }
-    if (j < cells.columns) {
-      CellSource last =
-          SourceOf(cells, static_cast<size_t>(j) * column_stride + movie_row, tables, glyph_pixels);
-      uint8_t* row = tile;
-      for (int k = 0; k < height; ++k, row += pitch, last.kinds += width) {
-        DrawRow<kMoreThanEight, kWidth>(row, last.kinds, width, last.low, last.high, last.colours);
-      }
-    }
-  }
+  const size_t glyph_pixels = static_cast<size_t>(width) * static_cast<size_t>(tables.glyph_height);
+  const GlyphDrawer<kMoreThanEight, kWidth> draw{cells, tables, width, glyph_pixels, out.pitch};
+  ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
 }
 
 // The common glyph widths get rows of fixed length.

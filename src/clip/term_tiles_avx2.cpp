@@ -55,44 +55,44 @@ inline CellTiles TilesOf(const FrameCells& cells, size_t x, const TermTables& ta
           tables.pool + tables.background_tile[glyph * 8 + BackgroundIndex(attribute)]};
 }
 
-// Cells go in pairs of neighbours, row by row of both, so that the two halves of an output
-// cache line are written one right after the other when glyphs are 8 pixels wide.
+// A cell's rows, or two neighbours' rows one after the other, in the order of the shared walk.
+template <int kRowBytes>
+struct TileDrawer {
+  const FrameCells& cells;
+  const TermTables& tables;
+  int row_bytes;
+  ptrdiff_t pitch;
+
+  GLYPHREEL_TARGET_AVX2 void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
+    CellTiles left = TilesOf(cells, left_cell, tables);
+    CellTiles right = TilesOf(cells, right_cell, tables);
+    uint8_t* row = tile;
+    for (int k = 0; k < tables.glyph_height; ++k, row += pitch) {
+      AddRow<kRowBytes>(row, left.foreground, left.background, row_bytes);
+      AddRow<kRowBytes>(row + row_bytes, right.foreground, right.background, row_bytes);
+      left.foreground += row_bytes;
+      left.background += row_bytes;
+      right.foreground += row_bytes;
+      right.background += row_bytes;
+    }
+  }
+  GLYPHREEL_TARGET_AVX2 void operator()(uint8_t* tile, size_t cell) const {
+    CellTiles last = TilesOf(cells, cell, tables);
+    uint8_t* row = tile;
+    for (int k = 0; k < tables.glyph_height; ++k, row += pitch) {
+      AddRow<kRowBytes>(row, last.foreground, last.background, row_bytes);
+      last.foreground += row_bytes;
+      last.background += row_bytes;
+    }
+  }
+};
+
 template <int kRowBytes>
 GLYPHREEL_TARGET_AVX2 void DrawCells(const FrameCells& cells, PictureView out,
                                      const TermTables& tables) {
   const int row_bytes = kRowBytes != 0 ? kRowBytes : tables.glyph_width * 4;
-  const int height = tables.glyph_height;
-  const ptrdiff_t pitch = out.pitch;
-  const size_t column_stride = static_cast<size_t>(cells.rows);
-  // Cells in the order of the shared walk (frame_cells.h): bottom row of cells first.
-  for (int i = 0; i < cells.rows; ++i) {
-    const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
-    uint8_t* tile = out.pixels + static_cast<ptrdiff_t>(i) * height * pitch;
-    int j = 0;
-    for (; j + 1 < cells.columns; j += 2, tile += 2 * row_bytes) {
-      const size_t x = static_cast<size_t>(j) * column_stride + movie_row;
-      CellTiles left = TilesOf(cells, x, tables);
-      CellTiles right = TilesOf(cells, x + column_stride, tables);
-      uint8_t* row = tile;
-      for (int k = 0; k < height; ++k, row += pitch) {
-        AddRow<kRowBytes>(row, left.foreground, left.background, row_bytes);
-        AddRow<kRowBytes>(row + row_bytes, right.foreground, right.background, row_bytes);
-        left.foreground += row_bytes;
-        left.background += row_bytes;
-        right.foreground += row_bytes;
-        right.background += row_bytes;
-      }
-    }
-    if (j < cells.columns) {
-      CellTiles last = TilesOf(cells, static_cast<size_t>(j) * column_stride + movie_row, tables);
-      uint8_t* row = tile;
-      for (int k = 0; k < height; ++k, row += pitch) {
-        AddRow<kRowBytes>(row, last.foreground, last.background, row_bytes);
-        last.foreground += row_bytes;
-        last.background += row_bytes;
-      }
-    }
-  }
+  const TileDrawer<kRowBytes> draw{cells, tables, row_bytes, out.pitch};
+  ForEachCellPair(cells, tables.glyph_width, tables.glyph_height, out, draw, draw);
 }
 
 }  // namespace
