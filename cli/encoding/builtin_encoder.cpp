@@ -14,20 +14,6 @@
 namespace glyphreel::cli {
 namespace {
 
-const char* MuxerName(VideoContainer container) {
-  switch (container) {
-    case VideoContainer::kMp4:
-      return "mp4";
-    case VideoContainer::kMkv:
-      return "matroska";
-    case VideoContainer::kWebm:
-      return "webm";
-    case VideoContainer::kGif:
-      break;
-  }
-  throw CommandError("the built-in encoder writes no GIF");
-}
-
 struct OutputFree {
   void operator()(AVFormatContext* f) const {
     if (f->pb) avio_closep(&f->pb);
@@ -54,9 +40,12 @@ void EncodeBuiltIn(const RenderPlan& plan, const DrawFunction& draw, const Video
   // "file:" takes any path as it stands; the MP4 muxer opens the file again by this name to
   // move its index to the front.
   const std::string url = "file:" + path;
+  if (settings.container == VideoContainer::kGif) {
+    throw CommandError("the built-in encoder writes no GIF");
+  }
   AVFormatContext* raw_output = nullptr;
-  const int allocated = avformat_alloc_output_context2(&raw_output, nullptr,
-                                                       MuxerName(settings.container), url.c_str());
+  const int allocated =
+      avformat_alloc_output_context2(&raw_output, nullptr, settings.Muxer(), url.c_str());
   if (allocated < 0 || !raw_output) throw std::bad_alloc();
   std::unique_ptr<AVFormatContext, OutputFree> output(raw_output);
   const int opened = avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE);

@@ -57,20 +57,6 @@ void AppendLastLength(std::vector<std::string>& command, const RepeatedTicks& la
                     std::to_string(last.last_start) + "\\,DURATION)");
 }
 
-const char* MuxerName(VideoContainer container) {
-  switch (container) {
-    case VideoContainer::kMp4:
-      return "mp4";
-    case VideoContainer::kMkv:
-      return "matroska";
-    case VideoContainer::kWebm:
-      return "webm";
-    case VideoContainer::kGif:
-      break;
-  }
-  return "gif";
-}
-
 // Whether picture i begins a term of the pictures from `first`: the first one does, and each
 // where the pictures stop following one a tick.
 bool StartsTerm(const std::vector<int64_t>& starts, size_t i, size_t first) {
@@ -181,7 +167,7 @@ std::vector<std::string> EncodeCommand(const std::string& ffmpeg, const VideoSet
   if (settings.container == VideoContainer::kMp4 && !timing.part) {
     Append(command, {"-movflags", "+faststart"});
   }
-  Append(command, {"-f", MuxerName(settings.container), "-y"});
+  Append(command, {"-f", settings.Muxer(), "-y"});
   command.push_back(FileArgument(output));
   return command;
 }
@@ -197,7 +183,7 @@ std::vector<std::string> JoinCommand(const std::string& ffmpeg, const VideoSetti
   Append(command, {"-map", "0:v:0", "-c", "copy"});
   if (last) AppendLastLength(command, *last);
   if (settings.container == VideoContainer::kMp4) Append(command, {"-movflags", "+faststart"});
-  Append(command, {"-f", MuxerName(settings.container), "-y"});
+  Append(command, {"-f", settings.Muxer(), "-y"});
   command.push_back(FileArgument(output));
   return command;
 }

@@ -8,6 +8,20 @@ const char* VideoSettings::Codec() const {
   return container == VideoContainer::kWebm ? "libvpx-vp9" : "libx264";
 }
 
+const char* VideoSettings::Muxer() const {
+  switch (container) {
+    case VideoContainer::kMp4:
+      return "mp4";
+    case VideoContainer::kMkv:
+      return "matroska";
+    case VideoContainer::kWebm:
+      return "webm";
+    case VideoContainer::kGif:
+      break;
+  }
+  return "gif";
+}
+
 const char* VideoSettings::PixelFormat() const { return full_chroma ? "yuv444p" : "yuv420p"; }
 
 VideoSettings ChooseVideoSettings(VideoContainer container, int width, int height, int scale,

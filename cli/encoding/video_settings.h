@@ -29,6 +29,7 @@ struct VideoSettings {
 
   const char* Codec() const;        // "libx264", "libvpx-vp9"; GIFs are the palette pass's
   const char* PixelFormat() const;  // "yuv420p" or "yuv444p"
+  const char* Muxer() const;        // FFmpeg's name of the container: "mp4", "matroska", ...
 };
 
 // The largest picture we enlarge: what phones, televisions and hardware decoders take for
