@@ -110,7 +110,8 @@ void MovieClip::CheckTileset(int pixel_type) const {
   RequireRgb32Tileset(pixel_type);
   RequireFrameZero(tileset_);
   const SheetView& view = tileset_.view();
-  if (view.row_size < 0 || view.height < 0 || view.pitch < view.row_size) {
+  const bool laid_top_first = tileset_.top_row_first() && view.pitch == -view.row_size;
+  if (view.row_size < 0 || view.height < 0 || (view.pitch < view.row_size && !laid_top_first)) {
     throw Refusal(
         Format("Glyphreel: the tileset's frame 0 is malformed: rows of %d bytes, %d apart, %d rows",
                view.row_size, view.pitch, view.height));

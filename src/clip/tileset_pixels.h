@@ -26,13 +26,29 @@ class TilesetPixels {
     return kept;
   }
 
+  // Tight rows laid top row first, as a face that makes its own picture has them (VapourSynth's
+  // order), read where they lie: the view starts at the bottom row and goes up a negative pitch.
+  // Only rows handed over this way may be so laid out; a host's frame never is.
+  static TilesetPixels OwnedTopRowFirst(const uint8_t* top_row, int row_size, int height,
+                                        std::shared_ptr<const void> owner) {
+    TilesetPixels kept;
+    const uint8_t* bottom_row =
+        height > 0 ? top_row + static_cast<ptrdiff_t>(height - 1) * row_size : top_row;
+    kept.view_ = {bottom_row, -row_size, row_size, height};
+    kept.top_row_first_ = true;
+    kept.owner_ = std::move(owner);
+    return kept;
+  }
+
   // A copy of the picture's rows, tight (the pitch is the row size).
   static TilesetPixels Copy(const SheetView& view);
 
   const SheetView& view() const { return view_; }
+  bool top_row_first() const { return top_row_first_; }
 
  private:
   SheetView view_;
+  bool top_row_first_ = false;
   std::shared_ptr<const void> owner_;
 };
 

@@ -262,6 +262,43 @@ TEST_F(ClipTest, KeepsOnlyTilesetFrameZeroAndReleasesItWithTheClip) {
   EXPECT_EQ(watched.pixels.use_count(), 1);
 }
 
+// A face's own picture laid top row first is read where it lies, and draws what the same picture
+// stored bottom-up draws; a host's frame of that layout is still refused.
+TEST_F(ClipTest, RowsLaidTopFirstByTheFaceDrawAsTheSameSheet) {
+  const mw::Bytes movie = mw::WriteCmv(5, 3, RandomFrames(5, 3, 2, 8));
+  auto top_first = std::make_shared<std::vector<uint8_t>>();
+  for (int y = sheet_.height - 1; y >= 0; --y) {
+    const auto row = sheet_.bytes.begin() + static_cast<ptrdiff_t>(y) * sheet_.pitch;
+    top_first->insert(top_first->end(), row, row + sheet_.width * 4);
+  }
+  TilesetSheet laid = SheetOf(sheet_);
+  laid.frame_zero = [top_first, this] {
+    return TilesetPixels::OwnedTopRowFirst(top_first->data(), sheet_.width * 4, sheet_.height,
+                                           top_first);
+  };
+  const MovieClip clip(movie, std::move(laid), palette_path_);
+  const auto bottom_up = Make(movie);
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(FirstDifference(DrawnFrame(clip, n, 4), DrawnFrame(*bottom_up, n, 4)), "")
+        << "frame " << n;
+  }
+
+  TilesetSheet hosts = SheetOf(sheet_);
+  hosts.frame_zero = [top_first, this] {
+    const SheetView view{top_first->data() + (sheet_.height - 1) * sheet_.width * 4,
+                         -sheet_.width * 4, sheet_.width * 4, sheet_.height};
+    return TilesetPixels::Owned(view, top_first);
+  };
+  try {
+    const MovieClip refused(movie, std::move(hosts), palette_path_);
+    ADD_FAILURE() << "a host's frame of a negative pitch was taken";
+  } catch (const Refusal& refusal) {
+    EXPECT_EQ(std::string(refusal.what()),
+              "Glyphreel: the tileset's frame 0 is malformed: rows of 128 bytes, -128 apart, 32 "
+              "rows");
+  }
+}
+
 struct RefusalCase {
   const char* name;
   std::function<TilesetSheet(WatchedSheet&)> tileset;

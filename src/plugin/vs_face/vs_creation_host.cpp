@@ -22,8 +22,9 @@ namespace {
 constexpr int kPixelTypeRgb24 = 0x50000001;
 constexpr int kPixelTypeNotRgb = 0;
 
-// An RGB32 picture of our own, rows bottom-up as the host family stores them: what the image
-// reader, the conversion and the key give. The rows are shared with the tileset pixels the clip
+// An RGB32 picture of our own, rows top first as VapourSynth and the image reader have them,
+// never turned over: what the image reader, the conversion and the key give; the movie clip
+// reads them where they lie. The rows are shared with the tileset pixels the clip
 // keeps, so nothing is copied again.
 class PictureClip : public HostClip {
  public:
@@ -31,7 +32,12 @@ class PictureClip : public HostClip {
       : width(width),
         height(height),
         rows(std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4)) {}
-  uint8_t* Row(int memory_row) const { return rows->data() + size_t(memory_row) * width * 4; }
+  // The picture of these tight rows, taken over as they are.
+  PictureClip(int width, int height, std::vector<uint8_t> pixels)
+      : width(width),
+        height(height),
+        rows(std::make_shared<std::vector<uint8_t>>(std::move(pixels))) {}
+  uint8_t* Row(int y) const { return rows->data() + size_t(y) * width * 4; }
 
   const int width;
   const int height;
@@ -130,9 +136,8 @@ TilesetPixels VsCreationHost::FrameZeroOf(const HostClip& clip) {
   const auto* picture = dynamic_cast<const PictureClip*>(&clip);
   // A script's clip reaches the scan only once it is converted; anything else has no RGB32 frame.
   if (picture == nullptr) return TilesetPixels();
-  const SheetView view{picture->rows->data(), picture->width * 4, picture->width * 4,
-                       picture->height};
-  return TilesetPixels::Owned(view, picture->rows);
+  return TilesetPixels::OwnedTopRowFirst(picture->rows->data(), picture->width * 4, picture->height,
+                                         picture->rows);
 }
 
 // A relative path is taken from the working folder, as VapourSynth takes a plug-in's path.
@@ -144,13 +149,7 @@ HostClipPtr VsCreationHost::LoadImageAsRgb32(const std::string& path) {
   } catch (const ImageError& error) {
     throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
   }
-  auto picture = std::make_unique<PictureClip>(image.width, image.height);
-  const size_t row_bytes = size_t(image.width) * 4;
-  for (int y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.data() + size_t(y) * row_bytes, row_bytes,
-                picture->Row(image.height - 1 - y));
-  }
-  return picture;
+  return std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels));
 }
 
 HostClipPtr VsCreationHost::ConvertToRgb32(const HostClip& clip) {
@@ -185,7 +184,7 @@ HostClipPtr VsCreationHost::ConvertToRgb32(const HostClip& clip) {
   for (int y = 0; y < height; ++y) {
     PlanesToBgra32Row(
         planes[0] + y * strides[0], planes[1] + y * strides[1], planes[2] + y * strides[2],
-        alpha != nullptr ? alpha + y * alpha_stride : nullptr, picture->Row(height - 1 - y), width);
+        alpha != nullptr ? alpha + y * alpha_stride : nullptr, picture->Row(y), width);
   }
   return picture;
 }
