@@ -13,6 +13,12 @@ class Refusal : public std::runtime_error {
   explicit Refusal(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Every message of the plug-in's begins with its name ("Glyphreel: ", "Glyphreel internal
+// error:"), which is how a reader of its text alone tells it from its own.
+inline bool IsPluginMessage(const std::string& message) {
+  return message.rfind("Glyphreel", 0) == 0;
+}
+
 // What a refusal is about, for a reader that has only its text (the command hears the plug-in
 // through a host): every message of a kind begins with the words below, from which the code
 // that raises it builds it, so a reworded message keeps its kind.

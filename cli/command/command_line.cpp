@@ -30,7 +30,7 @@ void Print(std::FILE* out, const std::string& text) { std::fputs(text.c_str(), o
 
 // The plug-in's messages already say who speaks ("Glyphreel: ..."); ours get our prefix.
 void ReportError(const std::string& message) {
-  if (message.rfind("Glyphreel", 0) == 0) {
+  if (IsPluginMessage(message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
   } else {
     std::fprintf(stderr, "glyphreel: %s\n", message.c_str());

@@ -60,7 +60,7 @@ MovieSummary SummarizeMovie(const uint8_t* data, size_t size) {
 }
 
 MovieSummary SummarizeMovieFile(const std::string& path) {
-  if (!HasMovieExtension(path)) throw Refusal("Glyphreel: Only CMV and CCMV files supported!");
+  RequireMovieExtension(path);
   const std::vector<uint8_t> bytes = ReadMovieFile(path);
   return SummarizeMovie(bytes.data(), bytes.size());
 }

@@ -10,6 +10,7 @@
 
 #include "command/usage_error.h"
 #include "platform/platform.h"
+#include "refusal.h"
 #include "render/ordered_pipeline.h"
 #include "render/render_command.h"
 #include "terminal/progress_bar.h"
@@ -234,7 +235,7 @@ int RunBatchRender(const RenderOptions& options) {
       continue;
     }
     outcome.kind = Outcome::kFailed;
-    const bool plugin_speaks = outcome.reason.rfind("Glyphreel", 0) == 0;
+    const bool plugin_speaks = IsPluginMessage(outcome.reason);
     Tell(progress, "glyphreel: '" + outcome.movie + "' failed:" + (plugin_speaks ? "\n" : " ") +
                        outcome.reason);
   }

@@ -32,6 +32,10 @@ bool HasMovieExtension(const std::string& path) {
   return extension == "cmv" || extension == "ccmv";
 }
 
+void RequireMovieExtension(const std::string& path) {
+  if (!HasMovieExtension(path)) throw Refusal("Glyphreel: Only CMV and CCMV files supported!");
+}
+
 std::vector<uint8_t> ReadMovieFile(const std::string& path) {
   std::ifstream file(path, std::ios::in | std::ios::binary);
   if (!file.is_open()) RefuseOpen(path);

@@ -11,6 +11,8 @@ namespace glyphreel {
 // lower-cased and every other byte as it is, reads exactly "cmv" or "ccmv". The '.' may sit in a
 // folder name; the kind of movie is decided later by its content, never by this name.
 bool HasMovieExtension(const std::string& path);
+// Refuses a path without that extension, before the file is looked at.
+void RequireMovieExtension(const std::string& path);
 
 // The whole file at `path`, opened in binary mode and read with one read into a buffer sized
 // once to the file's length; bytes the read did not fill stay zero. Refuses a path that cannot

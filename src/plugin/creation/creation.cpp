@@ -20,9 +20,7 @@ namespace {
 // one, passed on as is.
 std::unique_ptr<const MovieClip> Create(CreationArguments& args, CreationHost& host) {
   if (args.face_refusal) throw Refusal(*args.face_refusal);
-  if (!HasMovieExtension(args.movie_path)) {
-    throw Refusal("Glyphreel: Only CMV and CCMV files supported!");
-  }
+  RequireMovieExtension(args.movie_path);
   // Read before anything else is looked at, so a missing movie is the first thing reported.
   std::vector<uint8_t> movie_bytes = ReadMovieFile(args.movie_path);
 
