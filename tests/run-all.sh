@@ -77,15 +77,26 @@ fi
 # which compare with the command of the Release build.
 if wanted web; then
   stage "Browser face in Chromium and Firefox"
-  bash web/build.sh build/web
-  if [ ! -x build/release/tests/web/web_refusal_cases ]; then
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build/release -j "$jobs" --target glyphreel glyphreel_plugin web_refusal_cases
+  rm -f build/web-skipped.txt
+  web_status=0
+  bash web/build.sh build/web || web_status=$?
+  if [ $web_status = 3 ]; then
+    # web/build.sh has said why: the npm registry is out of reach.
+    mkdir -p build
+    echo "SKIPPED web: the npm registry cannot be reached, so the page was not built nor its" \
+      "browser tests run" | tee build/web-skipped.txt
+  elif [ $web_status != 0 ]; then
+    exit $web_status
+  else
+    if [ ! -x build/release/tests/web/web_refusal_cases ]; then
+      cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build build/release -j "$jobs" --target glyphreel glyphreel_plugin web_refusal_cases
+    fi
+    node --test tests/web/*.test.mjs
   fi
-  node --test tests/web/*.test.mjs
 fi
 
-if wanted bench && wanted web; then
+if wanted bench && wanted web && [ ! -f build/web-skipped.txt ]; then
   stage "Browser face benchmark"
   node bench/web/run.mjs
 fi
@@ -102,6 +113,7 @@ fi
 
 stage "All stages passed"
 if wanted package && [ -f build/package/skipped.txt ]; then cat build/package/skipped.txt; fi
+if wanted web && [ -f build/web-skipped.txt ]; then cat build/web-skipped.txt; fi
 # The main suite's count, as one plain closing line.
 summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null | tail -n 1)
 if [ -n "$summary" ]; then

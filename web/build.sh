@@ -37,6 +37,20 @@ if [ -n "$missing" ]; then
   apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends $missing >/dev/null
 fi
 
+# The converter's muxer and GIF encoder, and the test drivers, come from the npm registry. Where
+# it cannot be reached (a root whose certificates do not cover this network's way out, say) the
+# page cannot be built: that is said with npm's reason, and the build ends with status 3, which
+# the test run reports as a stage not run, never as passed.
+need_npm=0
+[ -f "$out/deps/player-npm/node_modules/mediabunny/package.json" ] || need_npm=1
+[ "${GLYPHREEL_WEB_NO_NPM:-}" = 1 ] || [ -f "$top/tests/web/node_modules/.package-lock.json" ] ||
+  need_npm=1
+if [ $need_npm = 1 ] && ! ping=$(timeout 60 npm ping --fetch-retries=0 --fetch-timeout=20000 2>&1); then
+  why=$(printf '%s\n' "$ping" | grep -m 1 'reason:' || printf '%s\n' "$ping" | tail -n 1)
+  say "the npm registry cannot be reached (npm ping): ${why#npm ERR! }"
+  exit 3
+fi
+
 # Emscripten's optimizer runs under node and needs Debian's acorn, which a node not installed by
 # Debian does not find by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
