@@ -124,6 +124,7 @@ core_sources=(
   src/clip/term_tiles_avx2.cpp
   src/clip/cell_renderer.cpp src/clip/frame_store.cpp src/clip/movie_clip.cpp
   src/plugin/creation/creation.cpp src/plugin/creation/tileset.cpp
+  src/plugin/creation/picture_clip.cpp
   web/core/web_creation_host.cpp web/core/entry.cpp
 )
 zlib_sources=(adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c)

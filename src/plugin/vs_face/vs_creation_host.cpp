@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "image/image_file.h"
 #include "image/pixel_rows.h"
+#include "plugin/creation/picture_clip.h"
 #include "refusal.h"
 #include "text_format.h"
 
@@ -21,28 +21,6 @@ namespace {
 
 constexpr int kPixelTypeRgb24 = 0x50000001;
 constexpr int kPixelTypeNotRgb = 0;
-
-// An RGB32 picture of our own, rows top first as VapourSynth and the image reader have them,
-// never turned over: what the image reader, the conversion and the key give; the movie clip
-// reads them where they lie. The rows are shared with the tileset pixels the clip
-// keeps, so nothing is copied again.
-class PictureClip : public HostClip {
- public:
-  PictureClip(int width, int height)
-      : width(width),
-        height(height),
-        rows(std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4)) {}
-  // The picture of these tight rows, taken over as they are.
-  PictureClip(int width, int height, std::vector<uint8_t> pixels)
-      : width(width),
-        height(height),
-        rows(std::make_shared<std::vector<uint8_t>>(std::move(pixels))) {}
-  uint8_t* Row(int y) const { return rows->data() + size_t(y) * width * 4; }
-
-  const int width;
-  const int height;
-  const std::shared_ptr<std::vector<uint8_t>> rows;
-};
 
 // A clip of the script's, released when the creation drops it.
 class NodeClip : public HostClip {
@@ -122,9 +100,7 @@ HostClipPtr VsCreationHost::ScriptClip(VSNode* node) {
 }
 
 HostClipFacts VsCreationHost::FactsOf(const HostClip& clip) {
-  if (const auto* picture = dynamic_cast<const PictureClip*>(&clip)) {
-    return {picture->width, picture->height, kPixelTypeRgb32};
-  }
+  if (const auto* picture = dynamic_cast<const PictureClip*>(&clip)) return PictureFacts(*picture);
   const VSVideoInfo* vi = vsapi_->getVideoInfo(static_cast<const NodeClip&>(clip).node);
   const int pixel_type = IsRgb24(vi->format)               ? kPixelTypeRgb24
                          : vi->format.colorFamily == cfRGB ? kPixelTypeRgbFlag
@@ -136,21 +112,11 @@ TilesetPixels VsCreationHost::FrameZeroOf(const HostClip& clip) {
   const auto* picture = dynamic_cast<const PictureClip*>(&clip);
   // A script's clip reaches the scan only once it is converted; anything else has no RGB32 frame.
   if (picture == nullptr) return TilesetPixels();
-  return TilesetPixels::OwnedTopRowFirst(picture->rows->data(), picture->width * 4, picture->height,
-                                         picture->rows);
+  return PictureFrameZero(*picture);
 }
 
 // A relative path is taken from the working folder, as VapourSynth takes a plug-in's path.
-HostClipPtr VsCreationHost::LoadImageAsRgb32(const std::string& path) {
-  BgraImage image;
-  try {
-    std::error_code ignored;
-    image = ReadImageFile(path, std::filesystem::current_path(ignored).string());
-  } catch (const ImageError& error) {
-    throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
-  }
-  return std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels));
-}
+HostClipPtr VsCreationHost::LoadImageAsRgb32(const std::string& path) { return LoadPicture(path); }
 
 HostClipPtr VsCreationHost::ConvertToRgb32(const HostClip& clip) {
   VSNode* node = static_cast<const NodeClip&>(clip).node;
@@ -190,13 +156,7 @@ HostClipPtr VsCreationHost::ConvertToRgb32(const HostClip& clip) {
 }
 
 HostClipPtr VsCreationHost::KeyOutColour(const HostClip& clip, int colour) {
-  const auto& source = static_cast<const PictureClip&>(clip);
-  auto keyed = std::make_unique<PictureClip>(source.width, source.height);
-  const ColourKey key(colour, kDefaultKeyTolerance, kDefaultKeyTolerance, kDefaultKeyTolerance);
-  for (int y = 0; y < source.height; ++y) {
-    KeyColourRow(source.Row(y), keyed->Row(y), source.width, key);
-  }
-  return keyed;
+  return KeyPicture(static_cast<const PictureClip&>(clip), colour);
 }
 
 CreationArguments VsArgumentsOf(const VSMap* in, VsCreationHost& host, const VSAPI* vsapi) {

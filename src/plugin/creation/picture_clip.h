@@ -1,0 +1,43 @@
+#pragma once
+// The tileset picture of a face whose host has no image filters to lend (VapourSynth's, the
+// browser's): the image is read and keyed by our own image code, and the picture is a clip of our
+// own, rows top first as the image reader gives them, never turned over; the movie clip reads them
+// where they lie. The rows are shared with the tileset pixels the clip keeps, so nothing is copied
+// again.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin/creation/creation.h"
+
+namespace glyphreel {
+
+class PictureClip : public HostClip {
+ public:
+  PictureClip(int width, int height)
+      : width(width),
+        height(height),
+        rows(std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4)) {}
+  // The picture of these tight rows, taken over as they are.
+  PictureClip(int width, int height, std::vector<uint8_t> pixels)
+      : width(width),
+        height(height),
+        rows(std::make_shared<std::vector<uint8_t>>(std::move(pixels))) {}
+  uint8_t* Row(int y) const { return rows->data() + size_t(y) * width * 4; }
+
+  const int width;
+  const int height;
+  const std::shared_ptr<std::vector<uint8_t>> rows;
+};
+
+// What the host steps of the creation give for such a picture. A relative path is taken from the
+// working folder; the reader's failure is the "ImageSource" filter's, as a host's would be.
+HostClipFacts PictureFacts(const PictureClip& picture);
+TilesetPixels PictureFrameZero(const PictureClip& picture);
+HostClipPtr LoadPicture(const std::string& path);
+HostClipPtr KeyPicture(const PictureClip& picture, int colour);
+
+}  // namespace glyphreel
