@@ -41,7 +41,10 @@ em++ "${flags[@]}" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=G
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
   -o "$out/glyphreel-tools.js"
 
-cp "$here/glyphreel-player.js" "$here/glyphreel-player.d.ts" "$here/movie-tools.js" "$out/"
+# The player's modules, in the order they import each other (the bundle below keeps it).
+player_modules=(time-values.js look-files.js recordings.js player.js element.js glyphreel-player.js)
+for m in "${player_modules[@]}"; do cp "$here/$m" "$out/"; done
+cp "$here/glyphreel-player.d.ts" "$here/movie-tools.js" "$out/"
 cp "$top/web/export/glyphreel-export.js" "$top/web/export/glyphreel-export.d.ts" "$out/"
 cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
   "$top/web/page/glyphreel-icon.svg" "$out/"
@@ -52,8 +55,11 @@ cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
 {
   echo "// Glyphreel's player element with its WebAssembly core inside: one file, no imports."
   cat "$out/glyphreel.bundle.js"
-  sed -e '/^import { openMovie, GlyphreelError } from ".\/glyphreel.js";$/d' \
-    -e '/^export { openMovie, GlyphreelError };$/d' "$here/glyphreel-player.js"
+  # Each module's imports of its neighbours go, and the entry's re-exports of them: all share
+  # the one scope, where each module's own `export` already exports its names.
+  for m in "${player_modules[@]}"; do
+    sed -e '/^import .* from "\.\/[a-z-]*\.js";$/d' -e '/^export {.*}\( from "\.\/[a-z-]*\.js"\)\{0,1\};$/d' "$here/$m"
+  done
 } >"$out/glyphreel-player.bundle.js"
 if grep -q '^import .* from' "$out/glyphreel-player.bundle.js"; then
   echo "web/player/build.sh: glyphreel-player.bundle.js still imports a file" >&2

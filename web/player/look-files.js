@@ -1,0 +1,184 @@
+// The look of a movie, from a game folder's URL or a picked or dropped folder. The game's text
+// files are read byte for byte, as the plug-in reads them.
+
+const BLANKS = " \t\n\v\f\r";
+
+function latin1(bytes) {
+  return new TextDecoder("latin1").decode(bytes);
+}
+
+// The value of the first "key:" up to the next ']' (or the end of the text).
+export function readTagValue(key, text) {
+  const tag = key.endsWith(":") ? key : key + ":";
+  const at = text.indexOf(tag);
+  if (at < 0) return "";
+  const close = text.indexOf("]", at);
+  return text.slice(at + tag.length, close < at + tag.length ? text.length : close);
+}
+
+function firstWord(value) {
+  let start = 0;
+  while (start < value.length && BLANKS.includes(value[start])) start++;
+  let end = start;
+  while (end < value.length && !BLANKS.includes(value[end])) end++;
+  return value.slice(start, end);
+}
+
+function trimBlanks(value) {
+  let start = 0;
+  let end = value.length;
+  while (start < end && BLANKS.includes(value[start])) start++;
+  while (end > start && BLANKS.includes(value[end - 1])) end--;
+  return value.slice(start, end);
+}
+
+// The font init.txt's FULLFONT names: the whole value (its first line, blanks around it
+// dropped) when the art folder holds a file of that name, since tileset packs name fonts with
+// spaces in them; else its first word. `hasArtFile(name)` may answer with a promise.
+export async function fontFileName(initText, hasArtFile) {
+  const value = readTagValue("FULLFONT", initText);
+  const word = firstWord(value);
+  const whole = trimBlanks(value.split(/[\r\n]/)[0]);
+  if (whole && whole !== word && (await hasArtFile(whole))) return whole;
+  return word;
+}
+
+export async function fetchBytes(url, what) {
+  let response;
+  try {
+    response = await fetch(url);
+  } catch (error) {
+    throw new GlyphreelLoadError(`cannot fetch ${what} '${url}': ${error.message || error}`);
+  }
+  if (!response.ok) {
+    throw new GlyphreelLoadError(`cannot fetch ${what} '${url}': the server answered ${response.status}`);
+  }
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+// Fetches what may be missing without failing: a game folder need not hold everything when a
+// tileset or palette is given, and the core then says what it lacked.
+async function fetchIfThere(url) {
+  try {
+    const response = await fetch(url);
+    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+  } catch {
+    return null;
+  }
+}
+
+// An error of the page's own (a file it could not fetch or read), not the core's refusal.
+export class GlyphreelLoadError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = "GlyphreelLoadError";
+  }
+}
+
+function folderURL(url, base) {
+  const text = String(url);
+  return new URL(text.endsWith("/") ? text : text + "/", base);
+}
+
+// The look from URLs: `dfdir` a game folder on the server (its data/init/init.txt, the font
+// FULLFONT names in data/art/, data/init/colors.txt), `tileset` an image, `colors` a palette.
+// What dfdir lacks is left out, so the core's refusal names it. Gives {look, missing: [url]}.
+export async function fetchLook({ dfdir, tileset, colors } = {}, base = document.baseURI) {
+  const look = {};
+  const missing = [];
+  if (tileset) look.tileset = await fetchBytes(new URL(tileset, base), "the tileset");
+  if (colors) look.colors = await fetchBytes(new URL(colors, base), "the palette");
+  if (dfdir) {
+    const root = folderURL(dfdir, base);
+    const folder = {};
+    const want = async (path) => {
+      const bytes = await fetchIfThere(new URL(path, root));
+      if (bytes) folder[path] = bytes;
+      else missing.push(new URL(path, root).href);
+      return bytes;
+    };
+    const init = await want("data/init/init.txt");
+    if (init && !tileset) {
+      const fonts = new Map();
+      const fetchFont = async (name) => {
+        if (!fonts.has(name)) fonts.set(name, await fetchIfThere(new URL("data/art/" + encodePath(name), root)));
+        return fonts.get(name);
+      };
+      const name = await fontFileName(latin1(init), async (candidate) => (await fetchFont(candidate)) !== null);
+      if (name) {
+        const font = await fetchFont(name);
+        if (font) folder["data/art/" + name] = font;
+        else missing.push(new URL("data/art/" + encodePath(name), root).href);
+      }
+    }
+    if (!colors) await want("data/init/colors.txt");
+    look.gameFolder = folder;
+  }
+  return { look, missing };
+}
+
+function encodePath(name) {
+  return name.split("/").map(encodeURIComponent).join("/");
+}
+
+// The look from a picked or dropped game folder: `files` are [{path, file}] with paths as the
+// folder gives them ("Dwarf Fortress/data/init/init.txt"), the folder itself or one above it.
+// Only the files the plug-in would read are read.
+export async function lookFromFolder(files) {
+  const byPath = new Map(files.map(({ path, file }) => [path.replace(/\\/g, "/").replace(/^\/+/, ""), file]));
+  let prefix = null;
+  for (const path of byPath.keys()) {
+    if (path === "data/init/init.txt" || path.endsWith("/data/init/init.txt")) {
+      const candidate = path.slice(0, path.length - "data/init/init.txt".length);
+      if (prefix === null || candidate.length < prefix.length) prefix = candidate;
+    }
+  }
+  if (prefix === null) {
+    throw new GlyphreelLoadError(
+      "the folder holds no data/init/init.txt: pick the game's own folder, the one with data/ in it");
+  }
+  const read = async (path) => new Uint8Array(await byPath.get(prefix + path).arrayBuffer());
+  const folder = { "data/init/init.txt": await read("data/init/init.txt") };
+  if (byPath.has(prefix + "data/init/colors.txt")) folder["data/init/colors.txt"] = await read("data/init/colors.txt");
+  const name = await fontFileName(latin1(folder["data/init/init.txt"]), (candidate) =>
+    byPath.has(prefix + "data/art/" + candidate));
+  if (name && byPath.has(prefix + "data/art/" + name)) folder["data/art/" + name] = await read("data/art/" + name);
+  return { gameFolder: folder };
+}
+
+// The files of a folder dropped on the page, walked through the entries the browser gives;
+// only the way down to data/init and data/art is walked, as a game folder holds thousands.
+export async function filesFromDroppedEntry(entry) {
+  const files = [];
+  const readAll = (reader) =>
+    new Promise((resolve, reject) => {
+      const all = [];
+      const next = () =>
+        reader.readEntries((batch) => {
+          if (batch.length === 0) resolve(all);
+          else {
+            all.push(...batch);
+            next();
+          }
+        }, reject);
+      next();
+    });
+  const walk = async (item, path, depth) => {
+    if (item.isFile) {
+      const file = await new Promise((resolve, reject) => item.file(resolve, reject));
+      files.push({ path, file });
+      return;
+    }
+    const parts = path.split("/");
+    const name = parts[parts.length - 1];
+    const parent = parts[parts.length - 2];
+    const onTheWay = depth <= 1 || name === "data" || (parent === "data" && (name === "init" || name === "art"));
+    if (!onTheWay) return;
+    for (const child of await readAll(item.createReader())) {
+      await walk(child, path + "/" + child.name, depth + 1);
+    }
+  };
+  await walk(entry, entry.name, 0);
+  return files;
+}
+
