@@ -5,7 +5,8 @@
 // the controls.
 import { openMovie } from "./glyphreel.js";
 import { SPEEDS, formatTime, parseTime } from "./time-values.js";
-import { fetchBytes, fetchLook } from "./look-files.js";
+import { fetchBytes } from "./fetching.js";
+import { fetchLook } from "./look-files.js";
 import { movieGrid, openRecording } from "./recordings.js";
 import { Player } from "./player.js";
 

@@ -8,7 +8,8 @@ import { GlyphreelPlayerElement } from "./element.js";
 
 export { openMovie, GlyphreelError };
 export { MIN_SPEED, MAX_SPEED, SPEEDS, parseTime, formatTime, clampSpeed } from "./time-values.js";
-export { readTagValue, fontFileName, GlyphreelLoadError, fetchLook, lookFromFolder, filesFromDroppedEntry } from "./look-files.js";
+export { GlyphreelLoadError } from "./fetching.js";
+export { readTagValue, fontFileName, fetchLook, lookFromFolder, filesFromDroppedEntry } from "./look-files.js";
 export { isZlibWrapped, openRecording, movieGrid } from "./recordings.js";
 export { Player, SHORTCUTS } from "./player.js";
 export { GlyphreelPlayerElement };

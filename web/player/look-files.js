@@ -1,5 +1,6 @@
 // The look of a movie, from a game folder's URL or a picked or dropped folder. The game's text
 // files are read byte for byte, as the plug-in reads them.
+import { GlyphreelLoadError, fetchBytes, fetchIfThere } from "./fetching.js";
 
 const BLANKS = " \t\n\v\f\r";
 
@@ -41,38 +42,6 @@ export async function fontFileName(initText, hasArtFile) {
   const whole = trimBlanks(value.split(/[\r\n]/)[0]);
   if (whole && whole !== word && (await hasArtFile(whole))) return whole;
   return word;
-}
-
-export async function fetchBytes(url, what) {
-  let response;
-  try {
-    response = await fetch(url);
-  } catch (error) {
-    throw new GlyphreelLoadError(`cannot fetch ${what} '${url}': ${error.message || error}`);
-  }
-  if (!response.ok) {
-    throw new GlyphreelLoadError(`cannot fetch ${what} '${url}': the server answered ${response.status}`);
-  }
-  return new Uint8Array(await response.arrayBuffer());
-}
-
-// Fetches what may be missing without failing: a game folder need not hold everything when a
-// tileset or palette is given, and the core then says what it lacked.
-async function fetchIfThere(url) {
-  try {
-    const response = await fetch(url);
-    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-  } catch {
-    return null;
-  }
-}
-
-// An error of the page's own (a file it could not fetch or read), not the core's refusal.
-export class GlyphreelLoadError extends Error {
-  constructor(message) {
-    super(message);
-    this.name = "GlyphreelLoadError";
-  }
 }
 
 function folderURL(url, base) {
