@@ -69,7 +69,7 @@ async function inPage(page, name, ...args) {
 async function waitForFrame(page, frame, what) {
   await page.evaluate(async (module, n) => {
     const c = await import(module);
-    await c.waitFor(() => c.player().movie && c.player().player.currentFrame === n && !c.message(), `frame ${n}`);
+    await c.waitFor(() => c.player().movie && c.player().player.shownFrame === n && !c.message(), `frame ${n}`);
   }, checks, frame);
   const shown = await inPage(page, "shownMd5");
   assert.equal(shown.frame, frame, what);

@@ -71,12 +71,12 @@ async function forEachPicture(movie, first, end, { onProgress, signal }, emit) {
   let current = new Uint8ClampedArray(bytes);
   let next = new Uint8ClampedArray(bytes);
   let start = first;
-  movie.drawFrame(first, current);
+  await movie.drawFrame(first, current);
   let lastReport = 0;
   for (let n = first + 1; n <= end; n++) {
     if (signal?.aborted) throw new ExportCancelled();
     const more = n < end;
-    if (more) movie.drawFrame(n, next);
+    if (more) await movie.drawFrame(n, next);
     if (!more || !sameFrame(new Uint32Array(current.buffer), new Uint32Array(next.buffer))) {
       await emit(start, n - start, current);
       [current, next] = [next, current];
@@ -161,7 +161,7 @@ function codecString(codec, size, fps) {
 
 // The movie's frames [first, end) cut into `count` spans for encoders side by side; each cut
 // moved on past frames equal to the one before it, so a repeated frame is never encoded twice.
-function spans(movie, first, end, count) {
+async function spans(movie, first, end, count) {
   const bytes = movie.width * movie.height * 4;
   const a = new Uint8ClampedArray(bytes);
   const b = new Uint8ClampedArray(bytes);
@@ -169,9 +169,9 @@ function spans(movie, first, end, count) {
   for (let k = 1; k < count; k++) {
     let cut = Math.max(cuts[cuts.length - 1] + 1, first + Math.round(((end - first) * k) / count));
     if (cut >= end) break;
-    movie.drawFrame(cut - 1, a);
+    await movie.drawFrame(cut - 1, a);
     for (; cut < end; cut++) {
-      movie.drawFrame(cut, b);
+      await movie.drawFrame(cut, b);
       if (!sameFrame(new Uint32Array(a.buffer), new Uint32Array(b.buffer))) break;
     }
     if (cut >= end) break;
@@ -227,7 +227,7 @@ export async function exportVideo(movie, { container = "mp4", from, to, onProgre
   const at = (frame) => Math.round(((frame - first) * movie.fpsDenominator * 1e6) / movie.fpsNumerator);
   const cores = typeof navigator !== "undefined" && navigator.hardwareConcurrency ? navigator.hardwareConcurrency : 2;
   const encoders = Math.max(1, Math.min(MAX_ENCODERS, cores - 1, Math.floor((end - first) / FRAMES_PER_ENCODER)));
-  const parts = spans(movie, first, end, encoders);
+  const parts = await spans(movie, first, end, encoders);
   let done = 0;
   let lastReport = 0;
   const report = async () => {
@@ -391,7 +391,7 @@ export async function exportGif(movie, { from, to, onProgress, signal } = {}) {
     for (let k = 0; k < ticks.length; k++) {
       if (signal?.aborted) throw new ExportCancelled();
       if (ticks[k] !== previous) {
-        movie.drawFrame(ticks[k], next);
+        await movie.drawFrame(ticks[k], next);
         if (previous < 0 || !sameFrame(new Uint32Array(last.buffer), new Uint32Array(next.buffer))) {
           addPicture(k, next);
           last = new Uint8ClampedArray(next);

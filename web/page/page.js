@@ -13,7 +13,7 @@ const $ = (id) => document.getElementById(id);
 const player = $("player");
 
 const state = {
-  bytes: null,  // the movie as opened, for opening it again with another look
+  bytes: null,  // the movie file as opened, for opening it again with another look
   name: "",
   look: {},
   // What the look was made of, by name: {folder, tileset, colors}.
@@ -47,13 +47,10 @@ function openCurrent() {
   player.openBytes(state.bytes, state.name, state.look);
 }
 
-async function openMovieFile(file) {
-  try {
-    state.bytes = new Uint8Array(await file.arrayBuffer());
-  } catch (error) {
-    player.showMessage(`The browser cannot read ${file.name}: ${error.message || error}`);
-    return;
-  }
+// The file itself goes to the player's worker, which reads it there: the page never holds a
+// copy, however large the movie.
+function openMovieFile(file) {
+  state.bytes = file;
   state.name = file.name;
   openCurrent();
 }

@@ -3,11 +3,8 @@
 // place playing starts, the frame shown before it does); zoom ("fit", the default, fills the
 // element's width; or a whole number of screen pixels per movie pixel); controls="off" hides
 // the controls.
-import { openMovie } from "./glyphreel.js";
 import { SPEEDS, formatTime, parseTime } from "./time-values.js";
-import { fetchBytes } from "./fetching.js";
-import { fetchLook } from "./look-files.js";
-import { movieGrid, openRecording } from "./recordings.js";
+import { openInWorker } from "./worker-movie.js";
 import { Player } from "./player.js";
 
 const STYLE = `
@@ -70,6 +67,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
         this.dispatchEvent(new Event(type));
       });
     }
+    this.player.addEventListener("error", (event) => this._fail(new Error(event.detail)));
     this._loadCount = 0;
     this._grid = null;
     this._notices = [];
@@ -101,8 +99,26 @@ export class GlyphreelPlayerElement extends HTMLElement {
     else if (!this.player.movie && !this.getAttribute("src")) this.showMessage("No movie given yet.", "info");
   }
 
+  // Removed from the page, the element gives its movie's memory back; moved within it (taken
+  // out and put back at once), it keeps playing what it holds.
   disconnectedCallback() {
     this.player.pause();
+    queueMicrotask(() => {
+      if (!this.isConnected) this.dispose();
+    });
+  }
+
+  // Ends the movie's worker, and any opening under way; set `src` again (or put the element
+  // back on a page) to load again.
+  dispose() {
+    ++this._loadCount;
+    this._opening?.abort();
+    this._opening = null;
+    this._repair?.close();
+    this._repair = null;
+    this.player.close();
+    this._started = false;
+    this._refresh();
   }
 
   attributeChangedCallback(name, before, after) {
@@ -192,7 +208,8 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._ui.frame.focus();
   }
 
-  // A message in place of the picture: kind "error" (the default) or "info".
+  // A message in place of the picture: kind "error" (the default) or "info", with a button
+  // doing `action.run` when given.
   showMessage(text, kind = "error", action = null) {
     const message = this._ui.message;
     message.textContent = text;
@@ -218,76 +235,114 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this.dispatchEvent(new CustomEvent("error", { detail: text }));
   }
 
-  async _loadFromAttributes() {
-    this._started = true;
-    const count = ++this._loadCount;
-    this.showMessage("Loading…", "info");
+  _loadFromAttributes() {
+    let src;
     try {
-      const src = new URL(this.getAttribute("src"), document.baseURI);
-      const [bytes, { look, missing }] = await Promise.all([
-        fetchBytes(src, "the movie"),
-        fetchLook({ dfdir: this.getAttribute("dfdir"), tileset: this.getAttribute("tileset"), colors: this.getAttribute("colors") }),
-      ]);
-      if (count !== this._loadCount) return;
-      const name = decodeURIComponent(src.pathname.split("/").pop() || "movie.cmv");
-      await this.openBytes(bytes, name, look, missing);
-    } catch (error) {
-      if (count === this._loadCount) this._fail(error);
+      src = new URL(this.getAttribute("src"), document.baseURI);
+    } catch {
+      this._fail(new Error(`src="${this.getAttribute("src")}" is no URL: give the movie's address, as "fort.cmv" or "https://site/fort.cmv"`));
+      return;
     }
+    const urls = { dfdir: this.getAttribute("dfdir"), tileset: this.getAttribute("tileset"), colors: this.getAttribute("colors") };
+    this._open({ url: src.href }, { urls, base: document.baseURI }, fileNameOf(src));
   }
 
-  // Opens a recording the page holds; `missing` lists game-folder URLs that were not there,
-  // told beside the core's refusal that they most likely caused.
-  async openBytes(bytes, name, look = {}, missing = []) {
+  // Opens a recording the page holds (bytes or a File); `look` as openMovie takes it. `missing`
+  // lists game-folder URLs that were not there, told beside the core's refusal they most
+  // likely caused.
+  openBytes(bytes, name, look = {}, missing = []) {
+    const source = typeof Blob !== "undefined" && bytes instanceof Blob ? { blob: bytes } : { bytes };
+    return this._open(source, { files: look }, name, missing);
+  }
+
+  // Cancels a download or an opening under way; the message says so.
+  cancel() {
+    if (!this._opening) return;
+    this._opening.abort();
+  }
+
+  async _open(source, look, name, missing = []) {
     const count = ++this._loadCount;
     this._started = true;
+    this._opening?.abort();
+    const opening = new AbortController();
+    this._opening = opening;
     this.player.close();
+    this._repair?.close();
+    this._repair = null;
+    this._grid = null;
     this._notices = [];
-    this.showMessage(`Opening ${name}…`, "info");
+    this._refresh();
+    const cancel = { label: "Cancel", run: () => opening.abort() };
+    this.showMessage(`Opening ${name}…`, "info", cancel);
+    const progress = ({ phase, loaded, total }) => {
+      if (count !== this._loadCount) return;
+      const text = phase === "download"
+        ? `Downloading ${name}: ${formatBytes(loaded)}${total ? ` of ${formatBytes(total)}` : ""}…`
+        : `Opening ${name} (${formatBytes(loaded)})…`;
+      this.showMessage(text, "info", cancel);
+      this.dispatchEvent(new CustomEvent("progress", { detail: { phase, loaded, total } }));
+    };
     let opened;
     try {
-      opened = await openRecording(bytes, look, name);
+      opened = await openInWorker(source, look, name, { onProgress: progress, signal: opening.signal });
     } catch (error) {
       if (count !== this._loadCount) return;
+      this._opening = null;
+      if (error?.name === "AbortError") {
+        this.showMessage(`Opening ${name} was cancelled.`, "info");
+        return;
+      }
       const note = missing.length ? `\n(not found: ${missing.join(", ")})` : "";
       this._fail(new Error((error.message || String(error)) + note));
       return;
     }
     if (count !== this._loadCount) {
       opened.movie?.close();
+      opened.repair?.close();
       return;
     }
+    this._opening = null;
     opened.notices.forEach((text) => this._notice(text));
     if (opened.repair) {
       const { repair } = opened;
-      const text = `${opened.error.message}\n\n'glyphreel repair' would keep ${repair.framesKept} whole ` +
+      this._repair = repair;
+      const text = `${opened.message}\n\n'glyphreel repair' would keep ${repair.framesKept} whole ` +
         `frame${repair.framesKept === 1 ? "" : "s"}:\n` + repair.dropped.map((line) => "  - " + line).join("\n");
       this.showMessage(text, "error", {
         label: `Play the ${repair.framesKept} whole frame${repair.framesKept === 1 ? "" : "s"}`,
-        run: () => this._openRepaired(repair, name, look),
+        run: () => this._openRepaired(repair, name, count),
       });
-      this.dispatchEvent(new CustomEvent("repairable", { detail: repair }));
+      this.dispatchEvent(new CustomEvent("repairable", { detail: { framesKept: repair.framesKept, dropped: repair.dropped } }));
       return;
     }
-    this._show(opened.movie, opened.bytes);
+    this._show(opened.movie);
   }
 
-  async _openRepaired(repair, name, look) {
+  async _openRepaired(repair, name, count) {
     try {
-      const movie = await openMovie(repair.bytes, look, { name });
+      const movie = await repair.open();
+      if (count !== this._loadCount) return;
+      this._repair = null;
       this._notice(`playing the ${repair.framesKept} whole frames 'glyphreel repair' keeps of ${name}`);
-      this._show(movie, repair.bytes);
+      this._show(movie);
     } catch (error) {
-      this._fail(error);
+      if (count === this._loadCount) this._fail(error);
     }
   }
 
-  _show(movie, bytes) {
+  _show(movie) {
     if (this._posterOnce) this.player.removeEventListener("play", this._posterOnce);
     this._posterOnce = null;
-    this._grid = movieGrid(bytes);
-    this._bytes = bytes;
-    this.player.setMovie(movie);
+    this._grid = movie.grid ?? null;
+    try {
+      this.player.setMovie(movie);
+    } catch (error) {
+      movie.close();
+      this._grid = null;
+      this._fail(error);
+      return;
+    }
     this._ui.message.hidden = true;
     this._ui.canvas.hidden = false;
     this._applyOptions(["zoom"]);
@@ -336,4 +391,21 @@ export class GlyphreelPlayerElement extends HTMLElement {
     ui.loop.checked = player.loop;
     ui.zoom.value = this._zoom || "fit";
   }
+}
+
+// The movie's file name as the user knows it: the link's last part, decoded once.
+function fileNameOf(url) {
+  const last = url.pathname.split("/").pop() || "movie.cmv";
+  try {
+    return decodeURIComponent(last);
+  } catch {
+    return last;
+  }
+}
+
+function formatBytes(size) {
+  if (size < 1024) return `${size} bytes`;
+  if (size < 1024 * 1024) return `${(size / 1024).toFixed(1)} KiB`;
+  if (size < 1024 * 1024 * 1024) return `${(size / 1024 / 1024).toFixed(1)} MiB`;
+  return `${(size / 1024 / 1024 / 1024).toFixed(2)} GiB`;
 }

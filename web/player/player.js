@@ -3,6 +3,10 @@
 // refreshes times the speed, so each refresh shows the frame current then, whatever the rates.
 // Events: loadedmetadata, play, pause, timeupdate (a new frame shown), seeked, ended,
 // ratechange, loopchange.
+// The movie may be one opened here (openMovie) or in a worker (openInWorker), whose frames come
+// later: the canvas shows a frame once it is drawn, and `shownFrame` says which.
+import { GlyphreelError } from "./glyphreel.js";
+import { canvasRefusal } from "./picture-limits.js";
 import { SPEEDS, clampSpeed } from "./time-values.js";
 
 const SEEK_STEP_SECONDS = 5;
@@ -28,16 +32,20 @@ export class Player extends EventTarget {
     return this._movie;
   }
 
-  // Takes a movie from openMovie; the one before is closed.
+  // Takes a movie from openMovie or openInWorker; the one before is closed. A picture beyond
+  // what the canvas takes is refused here, in words, before anything is drawn.
   setMovie(movie) {
     this.pause();
+    const refusal = canvasRefusal(movie.width, movie.height);
+    if (refusal) throw new GlyphreelError(refusal);
     if (this._movie && this._movie !== movie) this._movie.close();
     this._movie = movie;
     this.canvas.width = movie.width;
     this.canvas.height = movie.height;
-    this._image = new ImageData(movie.width, movie.height);
+    this._image = movie.frameImage ? null : new ImageData(movie.width, movie.height);
     this._position = 0;
     this._shown = -1;
+    this._drawing = false;
     this._show();
     this.dispatchEvent(new Event("loadedmetadata"));
   }
@@ -46,6 +54,7 @@ export class Player extends EventTarget {
     this.pause();
     if (this._movie) this._movie.close();
     this._movie = null;
+    this._shown = -1;
   }
 
   get frames() {
@@ -156,11 +165,43 @@ export class Player extends EventTarget {
     this._request = requestAnimationFrame(this._tick);
   }
 
+  // The frame on the canvas (-1 before the first is drawn).
+  get shownFrame() {
+    return this._shown;
+  }
+
   _show() {
     const frame = this.currentFrame;
     if (!this._movie || frame === this._shown) return;
-    this._movie.drawFrame(frame, this._image.data);
-    this._context.putImageData(this._image, 0, 0);
+    if (!this._movie.frameImage) {
+      this._movie.drawFrame(frame, this._image.data);
+      this._context.putImageData(this._image, 0, 0);
+      this._shownNow(frame);
+      return;
+    }
+    // One frame drawn at a time; the one current when it comes back is asked for next, so a
+    // slow draw skips frames instead of queueing them.
+    if (this._drawing) return;
+    this._drawing = true;
+    const movie = this._movie;
+    movie.frameImage(frame).then(
+      (image) => {
+        if (movie !== this._movie) return;
+        this._context.putImageData(image, 0, 0);
+        movie.release(image);
+        this._drawing = false;
+        this._shownNow(frame);
+        this._show();
+      },
+      (error) => {
+        if (movie !== this._movie) return;
+        this._drawing = false;
+        this.dispatchEvent(new CustomEvent("error", { detail: error.message || String(error) }));
+      },
+    );
+  }
+
+  _shownNow(frame) {
     this._shown = frame;
     this.dispatchEvent(new Event("timeupdate"));
   }
