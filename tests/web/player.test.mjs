@@ -7,7 +7,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { deflateSync } from "node:zlib";
+import { createDeflate, deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { browserNames, commandFrameMd5, glyphreelCommand, dfdata, launchBrowser, openPage, startServer, top, webBuild } from "./harness.mjs";
@@ -35,10 +35,27 @@ function writeCcmv(path, frames) {
   writeFileSync(path, bytes);
 }
 
+// A CMV of 80 x 25 cells whose one chunk, some 1.2 MB, inflates to `megabytes` of blank frames.
+async function writeInflatingMovie(path, megabytes) {
+  const deflate = createDeflate({ level: 9 });
+  const parts = [];
+  deflate.on("data", (part) => parts.push(part));
+  const zeros = Buffer.alloc(1 << 20);
+  for (let i = 0; i < megabytes; i++) if (!deflate.write(zeros)) await new Promise((go) => deflate.once("drain", go));
+  const ended = new Promise((done) => deflate.on("end", done));
+  deflate.end();
+  await ended;
+  const chunk = Buffer.concat(parts);
+  const head = Buffer.alloc(20);
+  [10000, 80, 25, 2, chunk.length].forEach((value, i) => head.writeInt32LE(value, i * 4));
+  writeFileSync(path, Buffer.concat([head, chunk]));
+}
+
 const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--colors", join(examples, "glyphreel-colors.txt")];
 
 before(async () => {
   writeCcmv(join(scratch, "hundred.ccmv"), 300);
+  await writeInflatingMovie(join(scratch, "inflating.cmv"), 1100);
   const example = readFileSync(join(examples, "example.cmv"));
   writeFileSync(join(scratch, "wrapped.cmv"), deflateSync(example));
   writeFileSync(join(scratch, "cut.cmv"), example.subarray(0, example.length - 5000));
@@ -214,6 +231,44 @@ for (const name of browserNames) {
           });
           assert.equal((await waitForFrame(page, 100, "dfdir URL")).md5, game.md5s[100], "dfdir as a URL, start f100");
         }
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+
+      await t.test("a movie inflating past 1 GB never stalls the page, and its memory is given back", async () => {
+        const page = await openPage(browser, `${server.url}/player-tests/embed.html`);
+        // A heartbeat on the page: the longest gap between two of its turns is the longest
+        // time the page could not draw or take a key (the core on this thread took seconds).
+        const opened = await page.evaluate(async (module) => {
+          const c = await import(module);
+          let longest = 0;
+          let last = performance.now();
+          let beating = true;
+          const beat = () => {
+            const now = performance.now();
+            longest = Math.max(longest, now - last);
+            last = now;
+            if (beating) setTimeout(beat, 0);
+          };
+          beat();
+          c.player().setAttribute("src", "/scratch/inflating.cmv");
+          await c.waitFor(() => c.player().movie || /Glyphreel: /.test(c.message()), "the inflating movie", 120);
+          await c.waitFor(() => c.player().player.shownFrame === 0 || c.message(), "its first frame", 60);
+          beating = false;
+          return { longest, frames: c.player().movie.frames, memory: await c.player().movie.memory() };
+        }, checks);
+        assert.ok(opened.frames > 250000, `${opened.frames} frames`);
+        t.diagnostic(`longest stall while opening: ${opened.longest.toFixed(1)} ms`);
+        assert.ok(opened.longest < 200, `the page stalled ${opened.longest.toFixed(0)} ms while the movie opened`);
+        assert.ok(opened.memory.wasmBytes > 1100 * 1048576, `the worker held ${opened.memory.wasmBytes} bytes`);
+        // The next movie's core is a fresh one, whatever the last one held.
+        const after = await page.evaluate(async (module) => {
+          const c = await import(module);
+          c.player().setAttribute("src", "/examples/example.cmv");
+          await c.waitFor(() => c.player().movie?.frames === 125, "the small movie");
+          return c.player().movie.memory();
+        }, checks);
+        assert.ok(after.wasmBytes < 64 * 1048576, `after closing the large movie the core holds ${after.wasmBytes} bytes`);
         assert.deepEqual(page.problems, []);
         await page.close();
       });
