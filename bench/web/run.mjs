@@ -4,6 +4,8 @@
 //   ratio wasm-draw/native-draw VALUE   native frames a second / wasm ones (the worse size)
 //   ratio wasm-open/native-open VALUE   wasm open time / native open time
 //   ratio export-mp4/running-time VALUE the page's MP4 export of the long movie / its running time
+//   ratio open-stall/frame-time VALUE   the page's longest stall opening a movie / 16.7 ms
+//                                       (open_stall.mjs)
 // The table also weighs the browser's own inflate (DecompressionStream) of the long recording's
 // chunks against the native open, for the choice of the core's compiled-in zlib.
 //   node bench/web/run.mjs [SECONDS]    (after web/build.sh and a build with the benchmarks;
@@ -14,6 +16,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchBrowser, nativeBuild, openPage, startServer, top, webBuild } from "../../tests/web/harness.mjs";
 import { exportMp4 } from "./export_mp4.mjs";
+import { measureOpenStall, printOpenStall } from "./open_stall.mjs";
 
 const budget = Number(process.argv[2] ?? 0.5);
 const tool = join(nativeBuild, "bench/web/glyphreel_web_native_bench");
@@ -40,6 +43,7 @@ const server = await startServer({ "/": webBuild, "/bench/": join(top, "bench/we
 const browser = await launchBrowser("chromium");
 const rows = [];
 let exported;
+let stall;
 try {
   const page = await openPage(browser, `${server.url}/bench/bench.html`);
   await page.evaluate(() => window.benchReady);
@@ -74,6 +78,7 @@ try {
   const browserInflate = await page.evaluate((u) => window.benchBrowserInflate(u), `/movies/${long.file}`);
   rows.push({ what: "DecompressionStream (s)", wasm: browserInflate, native: open.native, ratio: browserInflate / open.native });
   exported = await exportMp4(page, `/movies/${long.file}`);
+  stall = await measureOpenStall(browser, server.url, folder);
   if (page.problems.length > 0) throw new Error(page.problems.join("\n"));
 } finally {
   await browser.close();
@@ -87,6 +92,8 @@ for (const r of rows) {
   console.log(`${r.what.padEnd(24)} ${cell(r.wasm).padStart(12)} ${cell(r.native).padStart(12)} ${r.ratio.toFixed(2).padStart(8)}`);
 }
 console.log(`export mp4 ${movies[0].frames} frames: ${exported.seconds.toFixed(1)} s for ${exported.running.toFixed(1)} s of movie (${exported.pictures} pictures, ${(exported.size / 1048576).toFixed(1)} MiB)`);
+printOpenStall(stall);
 console.log(`ratio wasm-draw/native-draw ${Math.max(rows[0].ratio, rows[1].ratio).toFixed(2)}`);
 console.log(`ratio wasm-open/native-open ${rows[2].ratio.toFixed(2)}`);
 console.log(`ratio export-mp4/running-time ${(exported.seconds / exported.running).toFixed(3)}`);
+console.log(stall.line);

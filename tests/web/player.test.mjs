@@ -7,10 +7,11 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createDeflate, deflateSync } from "node:zlib";
+import { deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { browserNames, commandFrameMd5, glyphreelCommand, dfdata, launchBrowser, openPage, startServer, top, webBuild } from "./harness.mjs";
+import { browserNames, commandFrameMd5, glyphreelCommand, dfdata, launchBrowser, openPage, startServer, top, webBuild,
+  writeInflatingMovie } from "./harness.mjs";
 
 const examples = join(top, "examples");
 const haveDfdata = existsSync(join(dfdata, "data/init/init.txt"));
@@ -33,22 +34,6 @@ function writeCcmv(path, frames) {
     }
   }
   writeFileSync(path, bytes);
-}
-
-// A CMV of 80 x 25 cells whose one chunk, some 1.2 MB, inflates to `megabytes` of blank frames.
-async function writeInflatingMovie(path, megabytes) {
-  const deflate = createDeflate({ level: 9 });
-  const parts = [];
-  deflate.on("data", (part) => parts.push(part));
-  const zeros = Buffer.alloc(1 << 20);
-  for (let i = 0; i < megabytes; i++) if (!deflate.write(zeros)) await new Promise((go) => deflate.once("drain", go));
-  const ended = new Promise((done) => deflate.on("end", done));
-  deflate.end();
-  await ended;
-  const chunk = Buffer.concat(parts);
-  const head = Buffer.alloc(20);
-  [10000, 80, 25, 2, chunk.length].forEach((value, i) => head.writeInt32LE(value, i * 4));
-  writeFileSync(path, Buffer.concat([head, chunk]));
 }
 
 const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--colors", join(examples, "glyphreel-colors.txt")];
