@@ -42,8 +42,8 @@ em++ "${flags[@]}" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=G
   -o "$out/glyphreel-tools.js"
 
 # The player's modules, in the order they import each other (the bundle below keeps it).
-player_modules=(time-values.js fetching.js look-files.js recordings.js picture-limits.js player.js
-  worker-movie.js element.js glyphreel-player.js)
+player_modules=(time-values.js fetching.js look-files.js recordings.js picture-limits.js picture-fit.js
+  player.js worker-movie.js element-face.js element.js glyphreel-player.js)
 for m in "${player_modules[@]}" glyphreel-worker.js; do cp "$here/$m" "$out/"; done
 cp "$here/glyphreel-player.d.ts" "$here/movie-tools.js" "$out/"
 cp "$top/web/export/glyphreel-export.js" "$top/web/export/glyphreel-export.d.ts" "$out/"

@@ -1,53 +1,25 @@
-// <glyphreel-player>: src, dfdir, tileset, colors (URLs, relative to the page); autoplay, loop
-// (present or absent); speed (0.25 to 8); start and poster (times as parseTime takes them: the
-// place playing starts, the frame shown before it does); zoom ("fit", the default, fills the
-// element's width; or a whole number of screen pixels per movie pixel); controls="off" hides
-// the controls.
-import { SPEEDS, formatTime, parseTime } from "./time-values.js";
-import { openInWorker } from "./worker-movie.js";
+// <glyphreel-player>: src, dfdir, tileset, colors (URLs, relative to the page); autoplay;
+// loop (present: for ever; a number: plays that many times); speed (0.25 to 8); start and
+// poster (times as parseTime takes them: the place playing starts, the frame shown before it
+// does); zoom ("fit", the default: the whole picture as large as the element's box takes it;
+// "fit-width", "fit-height", or a whole number of screen pixels per movie pixel); markers
+// ("0:10 Siege, 1:30 The flood"); preload ("none": nothing fetched until play; "metadata" and
+// "auto", the default, open at once); controls="off" hides the controls. Each takes effect when
+// set, before or after the movie is open; a value that cannot be used is said in a notice.
+import { SPEEDS, formatTime, parseMarkers, parseTime, parseZoom, speedProblem, timeProblem, zoomProblem } from "./time-values.js";
 import { Player } from "./player.js";
+import { openInWorker } from "./worker-movie.js";
+import { pictureScale, scaling } from "./picture-fit.js";
+import { TEMPLATE, ZOOM_STEPS } from "./element-face.js";
 
-const STYLE = `
-:host { display: block; position: relative; background: #000; color: #ddd; font: 13px/1.4 system-ui, sans-serif; }
-:host([hidden]) { display: none; }
-.frame { position: relative; outline: none; overflow: auto; text-align: center; }
-canvas { display: block; margin: 0 auto; image-rendering: pixelated; image-rendering: crisp-edges; }
-canvas.fit { width: 100%; height: auto; }
-:host(:fullscreen) .frame, .frame:fullscreen { display: flex; align-items: center; justify-content: center; height: 100vh; background: #000; }
-.frame:fullscreen canvas { width: 100% !important; height: 100% !important; object-fit: contain; }
-.message { padding: 1.5em; white-space: pre-wrap; text-align: left; background: #201010; color: #fcc; }
-.message.info { background: #102010; color: #cfc; }
-.message[hidden], canvas[hidden] { display: none; }
-.message button { margin-top: .8em; font: inherit; }
-.controls { display: flex; flex-wrap: wrap; gap: .5em; align-items: center; padding: .3em .5em; background: #181818; }
-.controls[hidden] { display: none; }
-.controls input[type=range] { flex: 1 1 12em; min-width: 8em; }
-.controls button, .controls select { font: inherit; background: #333; color: #eee; border: 1px solid #555; border-radius: 3px; }
-.time { font-variant-numeric: tabular-nums; white-space: nowrap; }
-`;
-
-const TEMPLATE = `
-<style>${STYLE}</style>
-<div class="frame" tabindex="0">
-  <canvas hidden></canvas>
-  <div class="message info" role="status">Loading…</div>
-</div>
-<div class="controls" part="controls">
-  <button class="play" title="play / pause (space)">▶</button>
-  <input class="seek" type="range" min="0" max="0" step="1" value="0" aria-label="position (frame)">
-  <span class="time"></span>
-  <select class="speed" title="speed ([ and ])" aria-label="speed">${SPEEDS.map((s) => `<option value="${s}">${s}x</option>`).join("")}</select>
-  <label title="loop (l)"><input class="loop" type="checkbox"> loop</label>
-  <select class="zoom" title="zoom (+ and -)" aria-label="zoom"><option value="fit">fit</option>${[1, 2, 3, 4, 6, 8].map((z) => `<option value="${z}">${z}x</option>`).join("")}</select>
-  <button class="full" title="full screen (f)">full screen</button>
-</div>`;
-
-const ATTRIBUTES = ["src", "dfdir", "tileset", "colors", "autoplay", "loop", "speed", "start", "poster", "zoom", "controls"];
-const PLAYER_EVENTS = ["loadedmetadata", "play", "pause", "timeupdate", "seeked", "ended", "ratechange", "loopchange"];
+const LOADING = ["src", "dfdir", "tileset", "colors"];
+const OPTIONS = ["autoplay", "loop", "speed", "start", "poster", "zoom", "controls", "markers", "preload"];
+const PLAYER_EVENTS = ["loadedmetadata", "play", "pause", "timeupdate", "seeked", "ended", "ratechange", "loopchange", "marker"];
+const CONTROLS_AWAY_MS = 2500;
 
 export class GlyphreelPlayerElement extends HTMLElement {
   static get observedAttributes() {
-    return ATTRIBUTES;
+    return [...LOADING, ...OPTIONS];
   }
 
   constructor() {
@@ -57,46 +29,63 @@ export class GlyphreelPlayerElement extends HTMLElement {
     const $ = (selector) => root.querySelector(selector);
     this._ui = {
       frame: $(".frame"), canvas: $("canvas"), message: $(".message"), controls: $(".controls"),
-      play: $(".play"), seek: $(".seek"), time: $(".time"), speed: $(".speed"), loop: $(".loop"),
-      zoom: $(".zoom"), full: $(".full"),
+      play: $(".play"), seek: $(".seek"), marks: $(".marks"), time: $(".time"), speed: $(".speed"),
+      loop: $(".loop"), zoom: $(".zoom"), full: $(".full"),
     };
     this.player = new Player(this._ui.canvas);
     for (const type of PLAYER_EVENTS) {
-      this.player.addEventListener(type, () => {
+      this.player.addEventListener(type, (event) => {
         this._refresh();
-        this.dispatchEvent(new Event(type));
+        this.dispatchEvent(event.detail !== undefined ? new CustomEvent(type, { detail: event.detail }) : new Event(type));
       });
     }
     this.player.addEventListener("error", (event) => this._fail(new Error(event.detail)));
     this._loadCount = 0;
     this._grid = null;
     this._notices = [];
+    this._zoom = "fit";
+    this._markerTimes = [];
     const ui = this._ui;
-    ui.play.addEventListener("click", () => this.player.toggle());
+    ui.play.addEventListener("click", () => this.toggle());
     ui.seek.addEventListener("input", () => this.player.seekFrame(Number(ui.seek.value)));
     ui.speed.addEventListener("change", () => (this.player.speed = Number(ui.speed.value)));
     ui.loop.addEventListener("change", () => (this.player.loop = ui.loop.checked));
     ui.zoom.addEventListener("change", () => this.setAttribute("zoom", ui.zoom.value));
     ui.full.addEventListener("click", () => this.toggleFullscreen());
-    ui.frame.addEventListener("keydown", (event) => {
+    ui.marks.addEventListener("click", (event) => {
+      const frame = Number(event.target.dataset?.frame);
+      if (Number.isInteger(frame)) this.player.seekFrame(frame);
+    });
+    // The keys work wherever the focus is inside the element: on the picture or on any control
+    // clicked last. A control's own use of a key (a range's arrows, a button's space) gives way
+    // to the player's, so a key means the same wherever it is pressed.
+    this.addEventListener("keydown", (event) => {
+      this._comeBack();
+      if (event.target !== this || event.defaultPrevented) return;
+      if (event.key === "Enter" || event.key === "Tab" || event.key === "Escape") return;
       if (this.handleKey(event)) event.preventDefault();
     });
     ui.canvas.addEventListener("click", () => {
       ui.frame.focus();
       this.player.toggle();
     });
+    for (const type of ["pointermove", "pointerdown"]) this.addEventListener(type, () => this._comeBack());
+    this.player.addEventListener("play", () => this._comeBack());
+    this.player.addEventListener("pause", () => this._comeBack());
+    document.addEventListener("fullscreenchange", () => {
+      this._comeBack();
+      this._placePicture();
+    });
   }
 
   connectedCallback() {
     if (!this._resizes && typeof ResizeObserver !== "undefined") {
-      this._resizes = new ResizeObserver(() => {
-        if (this._zoom === "fit") this._fit();
-      });
-      this._resizes.observe(this._ui.frame);
+      this._resizes = new ResizeObserver(() => this._placePicture());
+      this._resizes.observe(this);
     }
-    this._applyOptions();
-    if (this.getAttribute("src") && !this._started) this._loadFromAttributes();
-    else if (!this.player.movie && !this.getAttribute("src")) this.showMessage("No movie given yet.", "info");
+    // Put back on a page, a movie open stays where it was: only the options that do not move it.
+    this._applyOptions(OPTIONS.filter((name) => name !== "start" && name !== "autoplay"));
+    if (!this._started) this._loadIfWanted();
   }
 
   // Removed from the page, the element gives its movie's memory back; moved within it (taken
@@ -117,14 +106,16 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._repair?.close();
     this._repair = null;
     this.player.close();
+    this._grid = null;
     this._started = false;
     this._refresh();
   }
 
   attributeChangedCallback(name, before, after) {
     if (before === after) return;
-    if (["src", "dfdir", "tileset", "colors"].includes(name)) {
-      if (this.isConnected && this.getAttribute("src")) this._loadFromAttributes();
+    if (LOADING.includes(name)) {
+      this._started = false;
+      if (this.isConnected) this._loadIfWanted();
     } else {
       this._applyOptions([name]);
     }
@@ -139,64 +130,193 @@ export class GlyphreelPlayerElement extends HTMLElement {
   get notices() {
     return this._notices;
   }
+  // The markers: [{time (seconds), frame, label}].
+  get markers() {
+    const movie = this.player.movie;
+    return this.player.markers.map(({ frame, label }) => ({
+      frame, label, time: movie ? (frame * movie.fpsDenominator) / movie.fpsNumerator : 0,
+    }));
+  }
 
+  // With preload="none", the first play is what loads the movie.
   play() {
+    if (!this.player.movie && !this._started && this.getAttribute("src")) {
+      this._playWhenOpen = true;
+      this._loadFromAttributes();
+      return;
+    }
     this.player.play();
   }
   pause() {
     this.player.pause();
   }
+  toggle() {
+    if (this.player.paused) this.play();
+    else this.pause();
+  }
   seek(seconds) {
     this.player.seek(seconds);
   }
 
-  // The options of `names` (all by default), so that changing one keeps what the viewer set of
-  // the others.
-  _applyOptions(names = ["loop", "speed", "zoom"]) {
-    const player = this.player;
-    if (names.includes("loop")) player.loop = this.hasAttribute("loop");
-    if (names.includes("speed") && this.hasAttribute("speed")) player.speed = this.getAttribute("speed");
-    this._ui.controls.hidden = /^(off|false|no|none|0)$/i.test(this.getAttribute("controls") ?? "");
-    const zoom = this.getAttribute("zoom") || "fit";
-    const canvas = this._ui.canvas;
-    const times = Math.max(1, Math.min(16, Math.floor(Number(zoom)) || 1));
-    if (zoom === "fit" || !Number.isFinite(Number(zoom))) {
-      this._fit();
-    } else if (player.movie) {
-      canvas.classList.remove("fit");
-      canvas.style.width = player.movie.width * times + "px";
-      canvas.style.height = player.movie.height * times + "px";
+  _loadIfWanted() {
+    if (!this.getAttribute("src")) {
+      if (!this.player.movie) this.showMessage("No movie given yet.", "info");
+      return;
     }
-    this._zoom = zoom === "fit" ? "fit" : String(times);
+    if ((this.getAttribute("preload") ?? "").trim().toLowerCase() === "none" && !this._playWhenOpen) {
+      this.player.close();
+      this._refresh();
+      let name = this.getAttribute("src");
+      try {
+        name = fileNameOf(new URL(name, document.baseURI));
+      } catch {
+        // Said when it plays, as the address it is.
+      }
+      this.showMessage(`${name}: nothing is fetched until it plays.`, "info", { label: `Play ${name}`, run: () => this.play() });
+      this._ui.play.disabled = false;
+      return;
+    }
+    this._loadFromAttributes();
+  }
+
+  // The options of `names`, so that changing one keeps what the viewer set of the others.
+  _applyOptions(names) {
+    const player = this.player;
+    const has = (name) => names.includes(name);
+    if (has("loop")) {
+      const value = this.getAttribute("loop");
+      const count = Number(value);
+      if (value === null || /^(false|no|off|0|1)$/i.test(value.trim())) player.loop = false;
+      else if (value.trim() === "" || /^(true|yes|on)$/i.test(value.trim())) {
+        player.loopCount = Infinity;
+        player.loop = true;
+      } else if (Number.isInteger(count) && count > 1) {
+        player.loopCount = count;
+        player.loop = true;
+      } else {
+        this._notice(`loop=${value}: give loop alone (for ever) or the times to play, as loop="3"`);
+      }
+    }
+    if (has("speed") && this.hasAttribute("speed")) {
+      const problem = speedProblem("speed", this.getAttribute("speed"));
+      if (problem) this._notice(problem);
+      else player.speed = Number(this.getAttribute("speed").trim().replace(/x$/i, ""));
+    }
+    for (const name of ["start", "poster"]) {
+      if (has(name) && this.hasAttribute(name)) {
+        const problem = timeProblem(name, this.getAttribute(name));
+        if (problem) this._notice(problem);
+      }
+    }
+    if (has("start") && player.movie && this._opened && parseTime(this.getAttribute("start"))) {
+      this._place(parseTime(this.getAttribute("start")));
+    }
+    if (has("autoplay") && player.movie && this._opened && this.hasAttribute("autoplay")) player.play();
+    if (has("controls")) this._ui.controls.hidden = /^(off|false|no|none|0)$/i.test(this.getAttribute("controls") ?? "");
+    if (has("zoom")) {
+      const value = this.getAttribute("zoom");
+      if (value !== null && !parseZoom(value)) this._notice(zoomProblem("zoom", value));
+      this._zoom = parseZoom(value ?? "fit") ?? this._zoom;
+      this._placePicture();
+    }
+    if (has("markers")) {
+      const { markers, problems } = parseMarkers(this.getAttribute("markers"));
+      problems.forEach((text) => this._notice(text));
+      this._markerTimes = markers;
+      this._placeMarkers();
+    }
+    if (has("preload")) {
+      const value = this.getAttribute("preload");
+      if (value !== null && !/^(none|metadata|auto|)$/i.test(value.trim())) {
+        this._notice(`preload=${value}: give none, metadata or auto`);
+      }
+    }
     this._refresh();
   }
 
-  // Fit: the largest whole zoom the element's width takes, so pixels stay square and crisp;
-  // a movie wider than the element is shrunk to its width.
-  _fit() {
-    const canvas = this._ui.canvas;
+  _frameOf(time) {
     const movie = this.player.movie;
-    const width = this._ui.frame.clientWidth;
-    const times = movie && width > 0 ? Math.floor(width / movie.width) : 0;
-    if (times >= 1) {
-      canvas.classList.remove("fit");
-      canvas.style.width = movie.width * times + "px";
-      canvas.style.height = movie.height * times + "px";
-    } else {
-      canvas.classList.add("fit");
-      canvas.style.width = canvas.style.height = "";
+    if (!movie) return 0;
+    return time.frame !== undefined ? time.frame : Math.floor((time.seconds * movie.fpsNumerator) / movie.fpsDenominator + 1e-9);
+  }
+
+  _place(time) {
+    this.player.seekFrame(this._frameOf(time));
+  }
+
+  // The markers in frames of the open movie, and their ticks on the seek bar.
+  _placeMarkers() {
+    const movie = this.player.movie;
+    const marks = this._ui.marks;
+    marks.textContent = "";
+    if (!movie) return;
+    this.player.markers = this._markerTimes.map(({ time, label }) => ({ frame: Math.min(this._frameOf(time), Math.max(0, movie.frames - 1)), label }));
+    const last = Math.max(1, movie.frames - 1);
+    for (const { frame, label } of this.player.markers) {
+      const mark = document.createElement("button");
+      mark.className = "mark";
+      mark.dataset.frame = String(frame);
+      mark.style.left = `${(100 * frame) / last}%`;
+      const when = formatTime((frame * movie.fpsDenominator) / movie.fpsNumerator);
+      mark.title = `${label || "marker"} (${when})`;
+      mark.setAttribute("aria-label", `marker: ${label || "unnamed"} at ${when}`);
+      marks.append(mark);
     }
   }
 
-  _zoomBy(direction) {
-    const steps = ["fit", "1", "2", "3", "4", "6", "8"];
-    const at = steps.indexOf(this._zoom);
-    this.setAttribute("zoom", steps[Math.min(steps.length - 1, Math.max(0, (at < 0 ? 1 : at) + direction))]);
+  // The picture's size on the page for the zoom: whole zooms as they are (the frame scrolls),
+  // fits within the element's box; sharp blocks enlarged, smoothed shrunk.
+  _placePicture() {
+    const { canvas, frame } = this._ui;
+    const movie = this.player.movie;
+    if (!movie) return;
+    const fitted = !/^\d+$/.test(this._zoom);
+    canvas.classList.toggle("fitted", fitted);
+    let scale;
+    if (fitted) {
+      // Out of the flow, the picture leaves the frame as tall as the element's box makes it:
+      // 0 when the element takes its height from what it holds.
+      frame.style.height = "";
+      const box = document.fullscreenElement === this ? this.clientHeight : frame.clientHeight;
+      scale = pictureScale(this._zoom, movie.width, movie.height, frame.clientWidth, box);
+      const height = Math.max(1, Math.round(movie.height * scale));
+      canvas.style.width = `${Math.max(1, Math.round(movie.width * scale))}px`;
+      canvas.style.height = `${height}px`;
+      if (box === 0) frame.style.height = `${height}px`;
+    } else {
+      scale = Number(this._zoom);
+      frame.style.height = "";
+      canvas.style.width = `${movie.width * scale}px`;
+      canvas.style.height = `${movie.height * scale}px`;
+    }
+    canvas.style.imageRendering = scaling(scale);
   }
 
+  _zoomBy(direction) {
+    const at = ZOOM_STEPS.indexOf(this._zoom);
+    this.setAttribute("zoom", ZOOM_STEPS[Math.min(ZOOM_STEPS.length - 1, Math.max(0, (at < 0 ? 1 : at) + direction))]);
+  }
+
+  // Full screen holds the whole element: the picture and its controls.
   toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else this._ui.frame.requestFullscreen?.().catch((error) => this._notice(`full screen refused: ${error.message}`));
+    else this.requestFullscreen?.().catch((error) => this._notice(`full screen refused: ${error.message}`));
+  }
+
+  // The controls come back on any input, and in full screen leave again after a moment of none
+  // while the movie plays.
+  _comeBack() {
+    const { controls, frame } = this._ui;
+    controls.classList.remove("away");
+    frame.classList.remove("away");
+    clearTimeout(this._awayTimer);
+    if (document.fullscreenElement !== this || this.player.paused) return;
+    this._awayTimer = setTimeout(() => {
+      if (document.fullscreenElement !== this || this.player.paused) return;
+      if (controls.matches(":focus-within") && this.shadowRoot.activeElement?.tagName === "SELECT") return;
+      controls.classList.add("away");
+      frame.classList.add("away");
+    }, CONTROLS_AWAY_MS);
   }
 
   handleKey(event) {
@@ -334,6 +454,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
   _show(movie) {
     if (this._posterOnce) this.player.removeEventListener("play", this._posterOnce);
     this._posterOnce = null;
+    this._opened = false;
     this._grid = movie.grid ?? null;
     try {
       this.player.setMovie(movie);
@@ -345,37 +466,46 @@ export class GlyphreelPlayerElement extends HTMLElement {
     }
     this._ui.message.hidden = true;
     this._ui.canvas.hidden = false;
-    this._applyOptions(["zoom"]);
+    this._placeMarkers();
+    this._placePicture();
     const start = parseTime(this.getAttribute("start"));
     const poster = parseTime(this.getAttribute("poster"));
-    const place = (time) => (time.frame !== undefined ? this.player.seekFrame(time.frame) : this.player.seek(time.seconds));
-    if (this.hasAttribute("autoplay")) {
-      if (start) place(start);
+    if (this.hasAttribute("autoplay") || this._playWhenOpen) {
+      if (start) this._place(start);
       this.player.play();
     } else if (poster) {
-      place(poster);
+      this._place(poster);
       // Play then starts where `start` says, or at the beginning.
       const once = () => {
         this.player.removeEventListener("play", once);
-        if (start) place(start);
+        const from = parseTime(this.getAttribute("start"));
+        if (from) this._place(from);
         else this.player.seekFrame(0);
       };
       this._posterOnce = once;
       this.player.addEventListener("play", once);
     } else if (start) {
-      place(start);
+      this._place(start);
     }
+    this._playWhenOpen = false;
+    this._opened = true;
+    this._refresh();
   }
 
   _refresh() {
     const ui = this._ui;
     const player = this.player;
+    const open = Boolean(player.movie);
+    for (const control of [ui.seek, ui.speed, ui.loop, ui.zoom, ui.full]) control.disabled = !open;
+    ui.play.disabled = !open && !(this.getAttribute("src") && !this._started);
     ui.play.textContent = player.paused ? "▶" : "❚❚";
+    ui.play.setAttribute("aria-label", player.paused ? "play" : "pause");
     ui.seek.max = String(Math.max(0, player.frames - 1));
     ui.seek.value = String(player.currentFrame);
-    ui.time.textContent = player.movie
+    ui.time.textContent = open
       ? `${formatTime(player.currentTime)} / ${formatTime(player.duration)} · frame ${player.currentFrame} / ${player.frames}`
       : "";
+    ui.seek.setAttribute("aria-valuetext", open ? `${formatTime(player.currentTime)} of ${formatTime(player.duration)}` : "no movie");
     ui.speed.value = String(SPEEDS.includes(player.speed) ? player.speed : 1);
     if (!SPEEDS.includes(player.speed)) {
       let custom = ui.speed.querySelector("option.custom");
@@ -389,7 +519,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
       ui.speed.value = custom.value;
     }
     ui.loop.checked = player.loop;
-    ui.zoom.value = this._zoom || "fit";
+    ui.zoom.value = this._zoom;
   }
 }
 

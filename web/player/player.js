@@ -2,7 +2,7 @@
 // frames, so seeking to a frame is exact; playing moves it by the time between two screen
 // refreshes times the speed, so each refresh shows the frame current then, whatever the rates.
 // Events: loadedmetadata, play, pause, timeupdate (a new frame shown), seeked, ended,
-// ratechange, loopchange.
+// ratechange, loopchange, marker (a marker's frame reached: detail {index, frame, label}).
 // The movie may be one opened here (openMovie) or in a worker (openInWorker), whose frames come
 // later: the canvas shows a frame once it is drawn, and `shownFrame` says which.
 import { GlyphreelError } from "./glyphreel.js";
@@ -22,6 +22,10 @@ export class Player extends EventTarget {
     this._shown = -1;
     this._speed = 1;
     this._loop = false;
+    this._loopCount = Infinity;
+    this._played = 1;
+    this._markers = [];
+    this._markerAt = -1;
     this._playing = false;
     this._request = 0;
     this._lastTick = null;
@@ -46,6 +50,8 @@ export class Player extends EventTarget {
     this._position = 0;
     this._shown = -1;
     this._drawing = false;
+    this._played = 1;
+    this._markerAt = -1;
     this._show();
     this.dispatchEvent(new Event("loadedmetadata"));
   }
@@ -93,6 +99,40 @@ export class Player extends EventTarget {
     this._change("_loop", Boolean(value), "loopchange");
   }
 
+  // How many times a looping movie plays in all (Infinity: until paused).
+  get loopCount() {
+    return this._loopCount;
+  }
+  set loopCount(value) {
+    const count = Number(value);
+    this._change("_loopCount", count >= 1 ? Math.floor(count) : Infinity, "loopchange");
+  }
+
+  // Places in the movie people named: [{frame, label}] in frame order.
+  get markers() {
+    return this._markers;
+  }
+  set markers(list) {
+    this._markers = [...(list ?? [])]
+      .map(({ frame, label }) => ({ frame: Math.max(0, Math.floor(Number(frame) || 0)), label: String(label ?? "") }))
+      .sort((a, b) => a.frame - b.frame);
+    this._markerAt = -1;
+  }
+
+  // Jumps to the next marker after the current frame (direction 1) or the one before it (-1;
+  // within the first second after a marker, the one before that, as a chapter's "back" does).
+  jumpToMarker(direction) {
+    if (!this._movie || this._markers.length === 0) return false;
+    const here = this.currentFrame;
+    const grace = Math.round(this.fps);
+    const target = direction > 0
+      ? this._markers.find((m) => m.frame > here)
+      : [...this._markers].reverse().find((m) => m.frame < here - (this._playing ? grace : 0));
+    if (!target) return false;
+    this.seekFrame(target.frame);
+    return true;
+  }
+
   _change(field, value, type) {
     if (this[field] === value) return;
     this[field] = value;
@@ -102,6 +142,7 @@ export class Player extends EventTarget {
   play() {
     if (!this._movie || this._playing) return;
     if (this._position >= this.frames) this._position = 0;
+    if (this._position === 0) this._played = 1;
     this._playing = true;
     this._lastTick = null;
     this._request = requestAnimationFrame(this._tick);
@@ -150,7 +191,8 @@ export class Player extends EventTarget {
     }
     this._lastTick = now;
     if (this._position >= this.frames) {
-      if (this._loop && this.frames > 0) {
+      if (this._loop && this.frames > 0 && this._played < this._loopCount) {
+        this._played += Math.floor(this._position / this.frames);
         this._position %= this.frames;
       } else {
         this._position = this.frames;
@@ -204,6 +246,12 @@ export class Player extends EventTarget {
   _shownNow(frame) {
     this._shown = frame;
     this.dispatchEvent(new Event("timeupdate"));
+    let at = -1;
+    while (at + 1 < this._markers.length && this._markers[at + 1].frame <= frame) at++;
+    if (at !== this._markerAt) {
+      this._markerAt = at;
+      if (at >= 0) this.dispatchEvent(new CustomEvent("marker", { detail: { index: at, ...this._markers[at] } }));
+    }
   }
 
   // The shortcuts of the page and the element; true when the key was one of them.
@@ -222,6 +270,8 @@ export class Player extends EventTarget {
     else if (key === "]" || key === ">") this.speed = SPEEDS[Math.min(SPEEDS.length - 1, speedIndex(this._speed) + 1)];
     else if (key === "=") this.speed = 1;
     else if (key === "l") this.loop = !this._loop;
+    else if (key === "n" || key === "PageDown") this.jumpToMarker(1);
+    else if (key === "p" || key === "PageUp") this.jumpToMarker(-1);
     else if (key === "f" && fullscreen) fullscreen();
     else if ((key === "+" || key === "-") && zoom) zoom(key === "+" ? 1 : -1);
     else return false;
@@ -247,6 +297,7 @@ export const SHORTCUTS = [
   ["[ ] (or < >)", "slower / faster (0.25x – 8x)"],
   ["=", "normal speed"],
   ["l", "loop on / off"],
+  ["n p (or PageDown PageUp)", "next / previous marker"],
   ["+ -", "zoom in / out"],
 ];
 
