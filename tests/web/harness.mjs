@@ -34,7 +34,12 @@ const types = {
 export function startServer(mounts) {
   const prefixes = Object.keys(mounts).sort((a, b) => b.length - a.length);
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    } catch {
+      return notFound(response);
+    }
     const prefix = prefixes.find((p) => path.startsWith(p));
     if (prefix === undefined) return notFound(response);
     const root = resolve(mounts[prefix]);

@@ -18,6 +18,8 @@ const MAX_ENLARGED_WIDTH = 4096;
 const MAX_ENLARGED_HEIGHT = 2304;
 // GIF delays are whole hundredths of a second and players stretch delays below 2.
 const GIF_MAX_FPS = 50;
+// A GIF keeps its sides in 16 bits.
+const GIF_MAX_SIDE = 65535;
 
 export class ExportCancelled extends Error {
   constructor() {
@@ -50,6 +52,38 @@ export async function videoSupport(width = 1280, height = 720) {
     mp4: (await can("avc")) ? "avc" : null,
     webm: (await can("vp9")) ? "vp9" : (await can("vp8")) ? "vp8" : null,
   };
+}
+
+const ENCODER_NAMES = { mp4: "H.264", webm: "VP9 or VP8" };
+
+// Why `container` cannot be written at this size: no encoder at all, or one that takes smaller
+// pictures only; then the largest of this shape it takes is found and named, so the user knows
+// how small a tileset would do (GIF takes any size up to 65535 a side).
+async function encoderRefusal(container, width, height) {
+  const name = ENCODER_NAMES[container];
+  const takes = async (w, h) => {
+    const support = await videoSupport(w, h);
+    return support[container] !== null;
+  };
+  if (typeof VideoEncoder === "undefined" || !(await takes(320, 180))) {
+    return container === "mp4"
+      ? "this browser has no H.264 encoder for WebCodecs: write WebM or GIF instead"
+      : "this browser has no VP9 or VP8 encoder for WebCodecs: write MP4 or GIF instead";
+  }
+  // The largest scale of this picture the encoder takes, to a hundredth.
+  let low = 0;
+  let high = 1;
+  for (let i = 0; i < 7; i++) {
+    const mid = (low + high) / 2;
+    if (await takes(Math.max(2, Math.floor(width * mid)), Math.max(2, Math.floor(height * mid)))) low = mid;
+    else high = mid;
+  }
+  const size = videoSize(width, height);
+  const largest = videoSize(Math.max(2, Math.floor(width * low)), Math.max(2, Math.floor(height * low)));
+  return `the picture is too large for this browser's ${name} encoder: it is ${width} x ${height} pixels` +
+    (size.enlarge > 1 ? ` (${size.width} x ${size.height} enlarged)` : "") +
+    `, and the encoder takes pictures of this shape up to about ${largest.width} x ${largest.height}; ` +
+    `a smaller tileset makes a smaller picture, or write a GIF (up to ${GIF_MAX_SIDE} pixels a side)`;
 }
 
 function checkRange(movie, from, to) {
@@ -202,12 +236,7 @@ export async function exportVideo(movie, { container = "mp4", from, to, onProgre
   const [first, end] = checkRange(movie, from, to);
   const support = await videoSupport(movie.width, movie.height);
   const codec = support[container];
-  if (!codec) {
-    throw new Error(
-      container === "mp4"
-        ? "this browser has no H.264 encoder for WebCodecs: write WebM instead"
-        : "this browser has no VP9 or VP8 encoder for WebCodecs");
-  }
+  if (!codec) throw new Error(await encoderRefusal(container, movie.width, movie.height));
   const size = videoSize(movie.width, movie.height);
   const fps = movie.fpsNumerator / movie.fpsDenominator;
   const config = {
@@ -345,6 +374,10 @@ function paletteOf(rgba, known) {
 // width, height, exactColours}.
 export async function exportGif(movie, { from, to, onProgress, signal } = {}) {
   const [first, end] = checkRange(movie, from, to);
+  if (movie.width > GIF_MAX_SIDE || movie.height > GIF_MAX_SIDE) {
+    throw new RangeError(`the picture is too large for a GIF: it is ${movie.width} x ${movie.height} pixels, and a GIF ` +
+      `takes at most ${GIF_MAX_SIDE} pixels a side`);
+  }
   const ticks = gifTicks(movie, first, end);
   const tickRate = ticks ? { num: GIF_MAX_FPS, den: 1 } : { num: movie.fpsNumerator, den: movie.fpsDenominator };
   const centiseconds = (tick) => Math.round((tick * tickRate.den * 100) / tickRate.num);

@@ -62,6 +62,11 @@ cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
     sed -e '/^import .* from "\.\/[a-z-]*\.js";$/d' -e '/^export {.*}\( from "\.\/[a-z-]*\.js"\)\{0,1\};$/d' "$here/$m"
   done
 } >"$out/glyphreel-player.bundle.js"
+cp "$out/glyphreel-player.bundle.js" "$objs/bundle-check.mjs"
+if ! node --check "$objs/bundle-check.mjs"; then
+  echo "web/player/build.sh: glyphreel-player.bundle.js is no valid script" >&2
+  exit 1
+fi
 if grep -q '^import .* from' "$out/glyphreel-player.bundle.js"; then
   echo "web/player/build.sh: glyphreel-player.bundle.js still imports a file" >&2
   exit 1

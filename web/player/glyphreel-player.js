@@ -7,11 +7,15 @@ import { openMovie, GlyphreelError } from "./glyphreel.js";
 import { GlyphreelPlayerElement } from "./element.js";
 
 export { openMovie, GlyphreelError };
-export { MIN_SPEED, MAX_SPEED, SPEEDS, parseTime, formatTime, clampSpeed } from "./time-values.js";
+// One line each: the one-file build drops these lines whole.
+export { MIN_SPEED, MAX_SPEED, SPEEDS, parseTime, formatTime, clampSpeed, parseZoom, parseMarkers } from "./time-values.js";
+export { timeProblem, speedProblem, zoomProblem } from "./time-values.js";
 export { GlyphreelLoadError } from "./fetching.js";
 export { readTagValue, fontFileName, fetchLook, lookFromFolder, filesFromDroppedEntry } from "./look-files.js";
 export { isZlibWrapped, openRecording, movieGrid } from "./recordings.js";
 export { Player, SHORTCUTS } from "./player.js";
+export { openInWorker } from "./worker-movie.js";
+export { MAX_CANVAS_SIDE, MAX_CANVAS_PIXELS, canvasRefusal } from "./picture-limits.js";
 export { GlyphreelPlayerElement };
 
 if (typeof customElements !== "undefined" && !customElements.get("glyphreel-player")) {
