@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -44,11 +45,29 @@ CodeClass ClassOf(uint8_t code, bool ignore_case) {
 }
 
 // The text as the classes of its characters, with the one the scan looks for first: the one
-// matching the fewest codes, so that as few places as can be are checked whole.
+// the screen shows least, so that as few places as can be are checked whole.
 struct Needle {
   std::vector<CodeClass> classes;
   size_t anchor = 0;
 };
+
+// Frames between two choices of the anchor: screens change slowly, and a choice costs a count
+// of one frame's glyphs.
+constexpr int32_t kFramesPerAnchorChoice = 256;
+
+void ChooseAnchor(const uint8_t* glyphs, size_t cells, Needle& needle) {
+  std::array<size_t, 256> count{};
+  for (size_t i = 0; i < cells; ++i) ++count[glyphs[i]];
+  size_t fewest = SIZE_MAX;
+  for (size_t k = 0; k < needle.classes.size(); ++k) {
+    size_t shown = 0;
+    for (uint8_t code : needle.classes[k].codes) shown += count[code];
+    if (shown < fewest) {
+      fewest = shown;
+      needle.anchor = k;
+    }
+  }
+}
 
 Needle MakeNeedle(const TextQuery& query) {
   if (query.text.empty()) throw Refusal("Glyphreel: there is no text to find");
@@ -59,11 +78,6 @@ Needle MakeNeedle(const TextQuery& query) {
   }
   Needle needle;
   for (uint8_t code : *codes) needle.classes.push_back(ClassOf(code, query.ignore_case));
-  for (size_t k = 1; k < needle.classes.size(); ++k) {
-    if (needle.classes[k].codes.size() < needle.classes[needle.anchor].codes.size()) {
-      needle.anchor = k;
-    }
-  }
   return needle;
 }
 
@@ -137,10 +151,13 @@ int64_t FrameCentiseconds(const MovieStore& store, int32_t frame) {
 
 void FindText(const MovieStore& store, const TextQuery& query,
               const std::function<bool(const TextHit&)>& found, const std::function<bool()>& stop) {
-  const Needle needle = MakeNeedle(query);
+  Needle needle = MakeNeedle(query);
   const int columns = store.columns();
   const int rows = store.rows();
   const size_t stride = static_cast<size_t>(rows);
+  const size_t cells = static_cast<size_t>(columns) * stride;
+  // The frame before's glyphs, which the walk keeps until it moves on again.
+  const uint8_t* glyphs_before = nullptr;
 
   // Hits in the order they began; the front ones are handed out as soon as they have ended.
   // (A deque keeps the place of each element while others come and go at its ends.)
@@ -156,7 +173,14 @@ void FindText(const MovieStore& store, const TextQuery& query,
   while (more && walk.Next()) {
     if (stop && stop()) return;
     const int32_t frame = walk.frame();
-    FindInFrame(walk.glyphs(), columns, rows, needle, now);
+    if (frame % kFramesPerAnchorChoice == 0) ChooseAnchor(walk.glyphs(), cells, needle);
+    // A frame that shows what the one before showed (most of a recording) has its places.
+    if (frame > 0 && std::memcmp(walk.glyphs(), glyphs_before, cells) == 0) {
+      now = before;
+    } else {
+      FindInFrame(walk.glyphs(), columns, rows, needle, now);
+    }
+    glyphs_before = walk.glyphs();
     now_hits.assign(now.size(), nullptr);
     fresh.clear();
     // Both lists are in increasing order: walk them side by side. A place of the frame before
