@@ -168,8 +168,8 @@ character: an empty cell as a space, the codes below 32 as the symbols the game 
   --colors FILE       or those of a palette file; by default the game's default colours
 
 Examples:
-  glyphreel text fort.cmv --frame 500
-  glyphreel text fort.cmv --from 10 --to 12 --ansi --dfdir ~/df
+  glyphreel text fort.cmv --frame 25
+  glyphreel text fort.cmv --from 2 --to 2.5 --ansi --dfdir ~/df
 )";
 
 const char kFindHelp[] =
@@ -190,8 +190,8 @@ text was found, 1 when not, 2 on an error.
                       column and line
 
 Examples:
-  glyphreel find fort.cmv "Merchants from"
-  glyphreel find fort.cmv caravan -i --first --json
+  glyphreel find fort.cmv "Chapter II"
+  glyphreel find fort.cmv "dwarf fortress" -i --first --json
 )";
 
 const char kPlayHelp[] =
