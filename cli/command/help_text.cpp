@@ -157,7 +157,7 @@ const char kTextHelp[] =
 Prints the text of the movie's screen: each frame's rows, top first, each exactly as wide as the
 movie's grid, in UTF-8. The game draws code page 437, and each glyph code reads as that
 character: an empty cell as a space, the codes below 32 as the symbols the game shows there
-(such as ☺ and ♥), 127 as ⌂ and 255 as a no-break space. Every frame comes after a line
+(faces, card suits, arrows), 127 as a house and 255 as a no-break space. Every frame comes after a line
 "frame N TIME" (TIME as 1:23.45); with --frame, that frame's rows come alone.
 
   --frame N           frame N alone, counted from 0
