@@ -126,6 +126,7 @@ void PlayInTerminal(const MovieStore& store, const std::vector<uint32_t>& palett
   PlayState state;
   state.position = frame_time * first_frame;
   std::string shown;
+  int shown_columns = 0, shown_rows = 0;
   auto last = std::chrono::steady_clock::now();
   for (;;) {
     if (platform::StopSignal() != 0) throw Interrupted();
@@ -141,8 +142,16 @@ void PlayInTerminal(const MovieStore& store, const std::vector<uint32_t>& palett
                                std::to_string(frame_count - 1) + "  " + SpeedText(state.speed) +
                                (state.paused ? "  paused" : "") +
                                "   space pause  <- -> seek  + - speed  q quit ";
-    const std::string screen = DrawScreen(store.Frame(frame), store, palette, depth,
-                                          terminal->Columns(), terminal->Rows(), status);
+    const int columns = terminal->Columns(), rows = terminal->Rows();
+    // A resized terminal may have moved or dropped what it showed: all of it is drawn afresh.
+    if (columns != shown_columns || rows != shown_rows) {
+      shown = "\x1b[2J";
+      terminal->Write(shown);
+      shown_columns = columns;
+      shown_rows = rows;
+    }
+    const std::string screen =
+        DrawScreen(store.Frame(frame), store, palette, depth, columns, rows, status);
     if (screen != shown) {
       terminal->Write(screen);
       shown = screen;
