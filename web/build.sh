@@ -125,6 +125,7 @@ core_sources=(
   src/clip/cell_renderer.cpp src/clip/frame_store.cpp src/clip/movie_clip.cpp
   src/plugin/creation/creation.cpp src/plugin/creation/tileset.cpp
   src/plugin/creation/picture_clip.cpp
+  src/text/code_page_437.cpp src/text/screen_text.cpp src/text/text_search.cpp
   web/core/web_creation_host.cpp web/core/entry.cpp
 )
 zlib_sources=(adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c)
@@ -155,7 +156,7 @@ cp "$top/examples/glyphreel-colors.txt" "$bundled/data/init/colors.txt"
 cp "$top/examples/fixed-8x13-cp437.png" "$bundled/data/art/"
 
 exports=_gr_open,_gr_close,_gr_width,_gr_height,_gr_frames,_gr_fps_numerator,_gr_fps_denominator
-exports=$exports,_gr_draw_rgba,_gr_last_error,_malloc,_free
+exports=$exports,_gr_draw_rgba,_gr_frame_text,_gr_find,_gr_last_error,_malloc,_free
 
 build_core() {  # build_core NAME EXPORT_NAME FLAGS...: NAME.js and NAME.wasm, and a single file
   local name=$1 export_name=$2

@@ -14,6 +14,7 @@
 #include "screen/terminal_colours.h"
 #include "screen/terminal_player.h"
 #include "text/code_page_437.h"
+#include "text/json_text.h"
 #include "text/screen_text.h"
 
 namespace glyphreel::cli {
@@ -27,24 +28,6 @@ void Write(const std::string& text) {
 
 void Finish() {
   if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
-}
-
-void AppendJsonString(const std::string& text, std::string& out) {
-  out += '"';
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;  // UTF-8 as it is
-    }
-  }
-  out += '"';
 }
 
 // The rows of one frame, each coloured cell by cell when `palette` is given.
@@ -106,8 +89,8 @@ std::string HitJson(const TextHit& hit) {
   std::string json = "{\"frame\": " + std::to_string(hit.first_frame) +
                      ", \"last_frame\": " + std::to_string(hit.last_frame) + ", \"time\": " + time +
                      ", \"row\": " + std::to_string(hit.row) +
-                     ", \"column\": " + std::to_string(hit.column) + ", \"line\": ";
-  AppendJsonString(hit.line, json);
+                     ", \"column\": " + std::to_string(hit.column) +
+                     ", \"line\": " + JsonString(hit.line);
   return json + "}";
 }
 

@@ -36,6 +36,9 @@ class FrameStore {
   // Every cell of every frame, for preparations made once: a frame at a time, in order.
   CellStretchWalk EveryCell() const;
 
+  // The movie as it is held, for those who read its screens' text.
+  const MovieStore& movie() const { return movie_; }
+
  private:
   MovieStore movie_;
 };

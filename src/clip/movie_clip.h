@@ -86,6 +86,9 @@ class MovieClip {
   // Silence: `count` samples of every channel, from any start, also past the clip's end.
   void FillSilence(void* buffer, int64_t count) const;
 
+  // The movie's frames as the clip holds them, for those who read its screens' text.
+  const MovieStore& movie() const { return frames_->movie(); }
+
  private:
   void KeepFrameZero(TilesetSheet tileset);
   void CheckTileset(int pixel_type) const;
