@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "screen/raw_terminal.h"
 
 namespace glyphreel::cli {

@@ -1,5 +1,5 @@
 // Windows side of raw_terminal.h: the player is for POSIX terminals (and SSH to them) only.
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "screen/raw_terminal.h"
 
 namespace glyphreel::cli {

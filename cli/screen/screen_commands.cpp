@@ -4,18 +4,18 @@
 #include <cstdio>
 
 #include "command/refusal_hints.h"
-#include "command/usage_error.h"
 #include "encoding/timeline.h"
+#include "errors/command_errors.h"
 #include "gamefiles/palette.h"
 #include "movie/movie_file.h"
 #include "platform/platform.h"
 #include "refusal.h"
-#include "render/ordered_pipeline.h"
 #include "screen/terminal_colours.h"
 #include "screen/terminal_player.h"
 #include "text/code_page_437.h"
 #include "text/json_text.h"
 #include "text/screen_text.h"
+#include "tool_failure.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "render/ordered_pipeline.h"
 #include "screen/raw_terminal.h"
 #include "screen/screen_commands.h"
 #include "text/code_page_437.h"
 #include "text/screen_text.h"
+#include "tool_failure.h"
 
 namespace glyphreel::cli {
 namespace {
