@@ -43,8 +43,8 @@ em++ "${flags[@]}" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=G
 
 cp "$here/glyphreel-player.js" "$here/glyphreel-player.d.ts" "$here/movie-tools.js" "$out/"
 cp "$top/web/export/glyphreel-export.js" "$top/web/export/glyphreel-export.d.ts" "$out/"
-cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
-  "$top/web/page/glyphreel-icon.svg" "$out/"
+cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/find-box.js" \
+  "$top/web/page/page.css" "$top/web/page/glyphreel-icon.svg" "$out/"
 
 # The player as one file with the core inside (glyphreel.bundle.js before it): a page embeds
 # it with one script tag and no other file beside it but the tools, fetched only to unwrap or
