@@ -41,6 +41,9 @@ before(async () => {
   writeCcmv(join(scratch, "hundred.ccmv"), 300);
   const example = readFileSync(join(examples, "example.cmv"));
   writeFileSync(join(scratch, "wrapped.cmv"), deflateSync(example));
+  for (const level of [1, 9]) writeFileSync(join(scratch, `wrapped-${level}.cmv`), deflateSync(example, { level }));
+  // 376 frames: its first word's bytes, 78 01, are a zlib header, though the movie is plain.
+  writeCcmv(join(scratch, "zlib-like.ccmv"), 376);
   writeFileSync(join(scratch, "cut.cmv"), example.subarray(0, example.length - 5000));
   // The same plain page with the one-file player.
   const embed = readFileSync(join(top, "tests/web/player-pages/embed.html"), "utf8");
@@ -216,6 +219,24 @@ for (const name of browserNames) {
         }
         assert.deepEqual(page.problems, []);
         await page.close();
+      });
+
+      await t.test("a movie wrapped at any zlib level is unwrapped, a plain one that begins as zlib does is not", async () => {
+        const example = commandFrameMd5(join(examples, "example.cmv"), bundledLook);
+        const cases = [
+          { file: "wrapped-1.cmv", start: "7801", wrapped: true, expected: example },
+          { file: "wrapped-9.cmv", start: "78da", wrapped: true, expected: example },
+          { file: "zlib-like.ccmv", start: "7801", wrapped: false, expected: commandFrameMd5(join(scratch, "zlib-like.ccmv"), bundledLook) },
+        ];
+        for (const { file, start, wrapped, expected } of cases) {
+          assert.equal(readFileSync(join(scratch, file)).subarray(0, 2).toString("hex"), start, file);
+          const page = await openPage(browser, `${server.url}/player-tests/embed.html?src=/scratch/${file}&poster=f40`);
+          assert.equal((await waitForFrame(page, 40, file)).md5, expected.md5s[40], file);
+          const notices = await page.evaluate(() => document.querySelector("glyphreel-player").notices.join("\n"));
+          assert.equal(/was wrapped whole in one zlib stream/.test(notices), wrapped, `${file}: ${notices}`);
+          assert.deepEqual(page.problems, [], file);
+          await page.close();
+        }
       });
 
       await t.test("a 100 fps movie plays in its running time", async () => {
