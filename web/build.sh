@@ -120,7 +120,8 @@ rm -rf "$out"
 mkdir -p "$out/vendor"
 cp "$work"/simd/served/glyphreel-core.{js,wasm} "$work"/plain/served/glyphreel-core-plain.{js,wasm} "$out/"
 cp "$top/web/src/glyphreel.js" "$top/web/src/glyphreel.d.ts" "$top/web/src/package.json" "$out/"
-cp "$top/web/player/glyphreel-player.js" "$top/web/player/glyphreel-player.d.ts" "$out/"
+# Every module of the player, however it is split, with its declarations.
+cp "$top"/web/player/*.js "$top"/web/player/*.d.ts "$out/"
 cp "$top/web/export/glyphreel-export.js" "$top/web/export/glyphreel-export.d.ts" "$out/"
 cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
   "$top/web/page/glyphreel-icon.svg" "$top/examples/example.cmv" "$out/"
