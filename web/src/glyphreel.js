@@ -306,10 +306,15 @@ export async function looksZlibWrapped(bytes) {
 // the file's bytes, or a string of them one character a byte.
 export async function fontFileName(initText, hasArtFile) {
   const { module } = await loadCore();
-  const bytes = typeof initText === "string" ? Uint8Array.from(initText, (c) => c.charCodeAt(0) & 0xff) : await bytesOf(initText, "the init text");
-  const candidates = withBytes(module, bytes, (p) => {
-    const answer = module._gr_font_candidates(p, bytes.length);
-    return new TextDecoder("latin1").decode(module.HEAPU8.slice(answer, answer + module._gr_answer_size())).split("\n");
+  const bytes =
+    typeof initText === "string"
+      ? Uint8Array.from(initText, (c) => c.charCodeAt(0) & 0xff)
+      : await bytesOf(initText, "the init text");
+  const candidates = withBytes(module, bytes, (pointer) => {
+    const answer = module._gr_font_candidates(pointer, bytes.length);
+    const names = module.HEAPU8.slice(answer, answer + module._gr_answer_size());
+    // One character a byte, as the page names the files of a folder it was given.
+    return new TextDecoder("latin1").decode(names).split("\n");
   });
   for (const name of candidates.slice(0, -1)) if (await hasArtFile(name)) return name;
   return candidates[candidates.length - 1];
