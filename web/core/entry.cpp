@@ -16,7 +16,7 @@
 
 #include "clip/movie_clip.h"
 #include "gamefiles/font_name.h"
-#include "movies/unwrap.h"
+#include "movie_tools/unwrap.h"
 #include "plugin/creation/creation.h"
 #include "refusal.h"
 #include "web_creation_host.h"
@@ -186,7 +186,7 @@ EMSCRIPTEN_KEEPALIVE size_t gr_answer_size() { return answer.size(); }
 // Whether the bytes are a movie wrapped whole in one zlib stream, at any level, as `glyphreel
 // unwrap` takes it; only their start is looked at.
 EMSCRIPTEN_KEEPALIVE int gr_looks_zlib_wrapped(const uint8_t* data, size_t size) {
-  return data != nullptr && glyphreel::cli::LooksZlibWrapped(data, size) ? 1 : 0;
+  return data != nullptr && glyphreel::LooksZlibWrapped(data, size) ? 1 : 0;
 }
 
 }  // extern "C"
