@@ -21,21 +21,28 @@ say() { echo "web/build.sh: $*" >&2; }
 out=${1:-$top/build/web}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-# The folder is laid out afresh, so it must be one of its own.
+# The folder is laid out afresh, so it must be one of its own: never one above the source tree,
+# nor one holding anything but an earlier build.
 case "$top/" in
   "$out"/*) say "'$out' holds the source tree: give a folder of its own, such as build/web" && exit 2 ;;
 esac
+if [ -n "$(ls -A "$out")" ] && [ ! -f "$out/glyphreel.js" ]; then
+  say "'$out' holds files of another kind than this build's: give an empty folder, or build/web"
+  exit 2
+fi
 work=$out-build
 mkdir -p "$work"
 
 # Debian's packages: emscripten for the core, dpkg-dev to unpack zlib's source package, stb for
 # the image reader (its headers only), node's npm for the converter's parts and the bundler.
 missing=""
-for p in emscripten dpkg-dev libstb-dev cmake; do
+for p in emscripten dpkg-dev libstb-dev; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing="$missing $p"
 done
-command -v npm >/dev/null || missing="$missing npm"
+for command in cmake npm; do
+  command -v $command >/dev/null || missing="$missing $command"
+done
 if [ -n "$missing" ]; then
   say "missing:$missing; install what the browser build needs with:"
   echo "  sudo bash .ci/install-deps.sh web" >&2
