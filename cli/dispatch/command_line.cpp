@@ -17,8 +17,8 @@
 #include "refusal.h"
 #include "render/batch_render.h"
 #include "render/render_command.h"
-#include "terminal/replace_prompt.h"
 #include "screen/screen_commands.h"
+#include "terminal/replace_prompt.h"
 
 namespace glyphreel::cli {
 namespace {

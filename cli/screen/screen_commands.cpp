@@ -58,6 +58,12 @@ std::string FrameText(const StoredFrame& frame, const MovieStore& store,
   return text;
 }
 
+// The clip's frame rate, in which --from and --to are read: a frame lasts as long as the
+// hundredths of a second the search counts for it.
+TickRate ClipRate(const MovieStore& store) {
+  return {100, static_cast<unsigned>(FrameCentiseconds(store, 1))};
+}
+
 }  // namespace
 
 std::string ClockTime(int64_t centiseconds) {
@@ -138,8 +144,7 @@ int RunTextCommand(const std::vector<std::string>& args) {
   }
   int64_t first = 0, last = frame_count - 1;
   if (options->from || options->to) {
-    const TickRate clip{100, static_cast<unsigned>(std::max<int32_t>(store.delay(), 1))};
-    FramesOfSeconds(options->from, options->to, clip, frame_count, first, last);
+    FramesOfSeconds(options->from, options->to, ClipRate(store), frame_count, first, last);
   }
   for (int64_t n = first; n <= last; ++n) {
     if (platform::StopSignal() != 0) throw Interrupted();
@@ -188,8 +193,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
   int64_t first = 0;
   if (options->from) {
     int64_t last = 0;
-    const TickRate clip{100, static_cast<unsigned>(std::max<int32_t>(store.delay(), 1))};
-    FramesOfSeconds(options->from, std::nullopt, clip, store.frame_count(), first, last);
+    FramesOfSeconds(options->from, std::nullopt, ClipRate(store), store.frame_count(), first, last);
   }
   PlayInTerminal(store, palette, static_cast<int32_t>(first));
   return 0;

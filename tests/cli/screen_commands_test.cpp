@@ -298,8 +298,7 @@ TEST(PlayCommand, CtrlCAndTheEndGiveTheTerminalBackToo) {
     std::vector<std::string> keys;
     const char* ended;
   } kCases[] = {
-      {"Ctrl-C", {"C-c"}, "ended 130"},
-      {"the end", {}, "ended 0"},  // the example's last second
+      {"Ctrl-C", {"C-c"}, "ended 130"}, {"the end", {}, "ended 0"},  // the example's last second
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.how);
