@@ -31,10 +31,11 @@ std::string SpeedText(double speed) {
 void ApplyKeys(const std::string& keys, double length, double frame_time, PlayState& state) {
   const double last_frame_start = std::max(0.0, length - frame_time);
   const auto seek = [&](double to) { state.position = std::clamp(to, 0.0, last_frame_start); };
-  // The frame now showing begins at this time.
-  const double shown = static_cast<int64_t>(state.position / frame_time) * frame_time;
   for (size_t i = 0; i < keys.size(); ++i) {
     const char key = keys[i];
+    // When the frame showing now begins: each key of a burst moves on from where the one before
+    // left it.
+    const double shown = static_cast<int64_t>(state.position / frame_time) * frame_time;
     if (key == '\x1b' && i + 2 < keys.size() && keys[i + 1] == '[') {
       const char arrow = keys[i + 2];
       i += 2;
