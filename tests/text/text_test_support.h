@@ -2,6 +2,7 @@
 // Movies for the text tests: the bundled example, the game's own and small ones made of rows.
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 
 namespace glyphreel::texttest {
 
-// The movie at `path`, or an empty optional's stand-in: nullptr when the file is not there.
+// The movie at `path`, or null when there is no file there (the game folder is not everywhere).
 inline std::unique_ptr<MovieStore> OpenFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return nullptr;
