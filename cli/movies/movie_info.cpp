@@ -45,7 +45,9 @@ MovieSummary SummarizeMovie(const uint8_t* data, size_t size) {
   summary.frames = survey.frame_count;
   summary.delay = header.delay;
   summary.sound_count = header.sound_count;
-  summary.fps_denominator = is_cmv && header.delay > 0 ? static_cast<unsigned>(header.delay) : 1;
+  const FrameRate rate = header.frame_rate();
+  summary.fps_numerator = rate.numerator;
+  summary.fps_denominator = rate.denominator;
   const double cell_bytes = 2.0 * header.columns * header.rows;
   if (!is_cmv) {
     summary.clip_bytes = cell_bytes * summary.frames;

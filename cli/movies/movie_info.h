@@ -17,8 +17,7 @@ struct MovieSummary {
   int32_t frames = 0;
   int32_t delay = 0;  // as stored; 0 for a CCMV
   uint32_t sound_count = 0;
-  // The clip's frame rate, as the plug-in sets it: 100 / delay, or 100 / 1 for a delay of 0 or
-  // below and for every CCMV.
+  // The clip's frame rate, as the plug-in sets it (MovieHeader::frame_rate).
   unsigned fps_numerator = 100;
   unsigned fps_denominator = 1;
   // What a clip of the movie holds at most: a CCMV's two planes; a CMV's file and its cache of
