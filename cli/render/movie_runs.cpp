@@ -56,16 +56,21 @@ std::vector<int32_t> FrameRuns(const MovieStore& store, const std::optional<Cell
 MovieCells ReadMovieCells(const std::string& movie, const std::optional<CellRect>& crop,
                           bool with_runs) {
   MovieCells cells;
-  if (!crop && !with_runs) return cells;
+  if (!with_runs) {
+    if (crop) {
+      const MovieHeader header = ReadMovieFileHeader(movie);
+      cells.columns = header.columns;
+      cells.rows = header.rows;
+    }
+    return cells;
+  }
   std::vector<uint8_t> bytes = ReadMovieFile(movie);
   const MovieHeader header = ReadMovieHeader(bytes.data(), bytes.size());
-  cells.columns = header.columns;
-  cells.rows = header.rows;
-  if (with_runs) {
-    // The walk inflates one chunk at a time: the long movie is never decoded whole.
-    const MovieStore store = MovieStore::Open(header, std::move(bytes));
-    cells.runs = FrameRuns(store, crop);
-  }
+  // The walk inflates one chunk at a time: the long movie is never decoded whole.
+  const MovieStore store = MovieStore::Open(header, std::move(bytes));
+  cells.columns = store.columns();
+  cells.rows = store.rows();
+  cells.runs = FrameRuns(store, crop);
   return cells;
 }
 

@@ -35,6 +35,9 @@ struct MovieHeader {
   FrameRate frame_rate() const { return {100, delay > 0 ? static_cast<unsigned>(delay) : 1u}; }
 };
 
+// No header is longer: a CMV's of version 10001, before its sound section.
+inline constexpr size_t kLongestMovieHeader = 20;
+
 // Reads and checks the header. Raises Refusal for the Reelcutter's zlib-wrapped movies, for a file
 // shorter than its header, for a grid of no cells or of more cells than a signed 32-bit count
 // holds, and for a CCMV whose frame count is negative or whose cells could not be counted in
