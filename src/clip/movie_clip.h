@@ -94,7 +94,7 @@ class MovieClip {
   void CheckTileset(int pixel_type) const;
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
-  void SetProperties(int32_t delay);
+  void SetProperties(FrameRate rate);
   // Hands the cells of the frame shown as n to `draw`; false, calling nothing, for a movie
   // without frames.
   bool DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const;
