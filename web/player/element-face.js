@@ -22,6 +22,8 @@ canvas.fitted { position: absolute; left: 50%; top: 50%; transform: translate(-5
 .seekbar input { width: 100%; margin: 0; }
 .marks { position: absolute; left: 8px; right: 8px; top: 0; height: 100%; pointer-events: none; }
 .mark { position: absolute; top: 0; width: 4px; height: 40%; margin-left: -2px; padding: 0; border: 0; background: #fc4; pointer-events: auto; cursor: pointer; }
+.markers { position: absolute; inset: 0 8px; pointer-events: none; }
+.markers span { position: absolute; top: 0; bottom: 0; width: 2px; background: #fc3; opacity: .8; }
 .controls button, .controls select, .message button { font: inherit; background: #333; color: #eee; border: 1px solid #555; border-radius: 3px; }
 .controls .mark { background: #fc4; border: 0; border-radius: 1px; }
 .controls :disabled { opacity: .45; }
@@ -45,6 +47,7 @@ export const TEMPLATE = `
   <div class="seekbar">
     <input class="seek" type="range" min="0" max="0" step="1" value="0" aria-label="position" disabled>
     <div class="marks"></div>
+    <span class="markers" part="markers"></span>
   </div>
   <span class="time" aria-live="off"></span>
   <select class="speed" title="speed ([ and ])" aria-label="speed" disabled>${SPEEDS.map((s) => `<option value="${s}">${s}x</option>`).join("")}</select>

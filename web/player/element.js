@@ -30,7 +30,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._ui = {
       frame: $(".frame"), canvas: $("canvas"), message: $(".message"), controls: $(".controls"),
       play: $(".play"), seek: $(".seek"), marks: $(".marks"), time: $(".time"), speed: $(".speed"),
-      loop: $(".loop"), zoom: $(".zoom"), full: $(".full"),
+      loop: $(".loop"), zoom: $(".zoom"), full: $(".full"), hits: $(".markers"),
     };
     this.player = new Player(this._ui.canvas);
     for (const type of PLAYER_EVENTS) {
@@ -156,6 +156,52 @@ export class GlyphreelPlayerElement extends HTMLElement {
   }
   seek(seconds) {
     this.player.seek(seconds);
+  }
+
+  // The moments `text` was on the screen ({ ignoreCase, limit }), in movie order: objects with
+  // frame, lastFrame, time, row, column and line.
+  async find(text, options = {}) {
+    if (!this.player.movie) throw new Error("no movie is open");
+    return this.player.movie.find(text, options);
+  }
+
+  // The shown frame's text, rows ending "\n"; with `cells` ({ column, row, columns, rows }) only
+  // that rectangle of it. A worker's movie sends each frame's text with its picture.
+  frameText(cells = null) {
+    const movie = this.player.movie;
+    const frame = this.player.shownFrame;
+    if (!movie || this.player.frames === 0 || frame < 0) return "";
+    const text = movie.shownText ? movie.shownText(frame) : movie.frameText(frame);
+    if (text === null) return "";
+    const rows = text.split("\n").slice(0, -1);
+    if (!cells) return rows.map((row) => row + "\n").join("");
+    return rows
+      .slice(cells.row, cells.row + cells.rows)
+      .map((row) => Array.from(row).slice(cells.column, cells.column + cells.columns).join("") + "\n")
+      .join("");
+  }
+
+  // The cell of the movie's grid under a point of the page (clientX, clientY), or null.
+  cellAt(x, y) {
+    const box = this._ui.canvas.getBoundingClientRect();
+    if (!this._grid || box.width === 0 || box.height === 0) return null;
+    const column = Math.floor(((x - box.left) / box.width) * this._grid.columns);
+    const row = Math.floor(((y - box.top) / box.height) * this._grid.rows);
+    if (column < 0 || row < 0 || column >= this._grid.columns || row >= this._grid.rows) return null;
+    return { column, row };
+  }
+
+  // Marks the hits' first frames on the seek bar (none: clears them).
+  showHits(hits = []) {
+    const frames = Math.max(1, this.player.frames - 1);
+    this._ui.hits.replaceChildren(
+      ...hits.map((hit) => {
+        const mark = document.createElement("span");
+        mark.style.left = `${(100 * hit.frame) / frames}%`;
+        mark.title = `${formatTime(hit.time)} · frame ${hit.frame}`;
+        return mark;
+      }),
+    );
   }
 
   _loadIfWanted() {
@@ -464,6 +510,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
       this._fail(error);
       return;
     }
+    this.showHits();
     this._ui.message.hidden = true;
     this._ui.canvas.hidden = false;
     this._placeMarkers();

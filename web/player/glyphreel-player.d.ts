@@ -1,7 +1,7 @@
 // Type declarations for glyphreel-player.js.
-import { GlyphreelError, Look, Movie, openMovie } from "./glyphreel.js";
+import { FindOptions, GlyphreelError, Look, Movie, TextHit, fontFileName, openMovie } from "./glyphreel.js";
 
-export { GlyphreelError, openMovie };
+export { GlyphreelError, fontFileName, openMovie };
 
 export const MIN_SPEED: 0.25;
 export const MAX_SPEED: 8;
@@ -30,10 +30,6 @@ export class GlyphreelLoadError extends Error {
   readonly name: "GlyphreelLoadError";
 }
 
-/** The value of the first "key:" in a game text file, up to the next ']'. */
-export function readTagValue(key: string, text: string): string;
-/** The font init.txt's FULLFONT names, as the plug-in finds it in data/art/. */
-export function fontFileName(initText: string, hasArtFile: (name: string) => boolean | Promise<boolean>): Promise<string>;
 
 /** The look from URLs (relative to `base`); what the game folder lacks is listed in `missing`. */
 export function fetchLook(
@@ -45,7 +41,8 @@ export function lookFromFolder(files: { path: string; file: Blob }[]): Promise<L
 /** The files of a folder dropped on a page (only those on the way to data/init and data/art). */
 export function filesFromDroppedEntry(entry: FileSystemEntry): Promise<{ path: string; file: File }[]>;
 
-export function isZlibWrapped(bytes: Uint8Array): boolean;
+/** Whether the movie is wrapped whole in one zlib stream, at any level (the core's answer). */
+export function isZlibWrapped(bytes: Uint8Array): Promise<boolean>;
 export interface Repair {
   /** The movie `glyphreel repair` writes, and how many whole frames it keeps. */
   bytes: Uint8Array;
@@ -101,6 +98,11 @@ export interface WorkerMovie {
   /** Frame n over a buffer of the movie's; give it back with release() once it is drawn. */
   frameImage(n: number): Promise<ImageData>;
   release(image: ImageData): void;
+  /** As Movie.frameText and Movie.find, answered later. */
+  frameText(n: number): Promise<string>;
+  /** The text of frame n when it is the frame last drawn (it comes with the picture), or null. */
+  shownText(n: number): string | null;
+  find(text: string, options?: FindOptions): Promise<TextHit[]>;
   /** The bytes the worker's core holds. */
   memory(): Promise<{ wasmBytes: number }>;
   close(): void;
@@ -195,6 +197,14 @@ export class GlyphreelPlayerElement extends HTMLElement {
   cancel(): void;
   /** Ends the movie's worker (removing the element does too). */
   dispose(): void;
+  /** The moments `text` was on the screen, in movie order. */
+  find(text: string, options?: FindOptions): Promise<TextHit[]>;
+  /** The shown frame's text, rows ending "\n"; or only a rectangle of its cells. */
+  frameText(cells?: { column: number; row: number; columns: number; rows: number } | null): string;
+  /** The cell of the grid under a point of the page, or null. */
+  cellAt(clientX: number, clientY: number): { column: number; row: number } | null;
+  /** Marks the hits on the seek bar; none clears them. */
+  showHits(hits?: TextHit[]): void;
   toggleFullscreen(): void;
   handleKey(event: KeyboardEvent): boolean;
   /** A message in place of the picture. */

@@ -3,15 +3,14 @@
 // <glyphreel-player> element that any page embeds with one script tag:
 //   <script type="module" src="glyphreel-player.js"></script>
 //   <glyphreel-player src="fort.cmv" dfdir="df/"></glyphreel-player>
-import { openMovie, GlyphreelError } from "./glyphreel.js";
+import { openMovie, GlyphreelError, fontFileName } from "./glyphreel.js";
 import { GlyphreelPlayerElement } from "./element.js";
 
-export { openMovie, GlyphreelError };
-// One line each: the one-file build drops these lines whole.
+export { openMovie, GlyphreelError, fontFileName };
 export { MIN_SPEED, MAX_SPEED, SPEEDS, parseTime, formatTime, clampSpeed, parseZoom, parseMarkers } from "./time-values.js";
 export { timeProblem, speedProblem, zoomProblem } from "./time-values.js";
 export { GlyphreelLoadError } from "./fetching.js";
-export { readTagValue, fontFileName, fetchLook, lookFromFolder, filesFromDroppedEntry } from "./look-files.js";
+export { fetchLook, lookFromFolder, filesFromDroppedEntry } from "./look-files.js";
 export { isZlibWrapped, openRecording, movieGrid } from "./recordings.js";
 export { Player, SHORTCUTS } from "./player.js";
 export { openInWorker } from "./worker-movie.js";

@@ -71,10 +71,21 @@ const requests = {
     return { facts: factsOf(movie) };
   },
 
-  // The buffer comes from the page and goes back to it, drawn: no copy either way.
+  // The buffer comes from the page and goes back to it, drawn: no copy either way. The frame's
+  // text comes with it, a fraction of the picture's cost, so the page can copy what it shows
+  // at once, within the click that asks.
   draw({ frame, buffer }) {
     movie.drawFrame(frame, new Uint8ClampedArray(buffer));
-    return { result: { buffer }, transfer: [buffer] };
+    const text = movie.frames > 0 ? movie.frameText(frame) : "";
+    return { result: { buffer, text }, transfer: [buffer] };
+  },
+
+  frameText({ frame }) {
+    return movie.frameText(frame);
+  },
+
+  find({ text, options }) {
+    return movie.find(text, options);
   },
 
   // The bytes this worker's core holds, for a page (or a test) that watches memory.

@@ -1,48 +1,7 @@
 // The look of a movie, from a game folder's URL or a picked or dropped folder. The game's text
 // files are read byte for byte, as the plug-in reads them.
+import { fontFileName } from "./glyphreel.js";
 import { GlyphreelLoadError, fetchBytes, fetchIfThere } from "./fetching.js";
-
-const BLANKS = " \t\n\v\f\r";
-
-function latin1(bytes) {
-  return new TextDecoder("latin1").decode(bytes);
-}
-
-// The value of the first "key:" up to the next ']' (or the end of the text).
-export function readTagValue(key, text) {
-  const tag = key.endsWith(":") ? key : key + ":";
-  const at = text.indexOf(tag);
-  if (at < 0) return "";
-  const close = text.indexOf("]", at);
-  return text.slice(at + tag.length, close < at + tag.length ? text.length : close);
-}
-
-function firstWord(value) {
-  let start = 0;
-  while (start < value.length && BLANKS.includes(value[start])) start++;
-  let end = start;
-  while (end < value.length && !BLANKS.includes(value[end])) end++;
-  return value.slice(start, end);
-}
-
-function trimBlanks(value) {
-  let start = 0;
-  let end = value.length;
-  while (start < end && BLANKS.includes(value[start])) start++;
-  while (end > start && BLANKS.includes(value[end - 1])) end--;
-  return value.slice(start, end);
-}
-
-// The font init.txt's FULLFONT names: the whole value (its first line, blanks around it
-// dropped) when the art folder holds a file of that name, since tileset packs name fonts with
-// spaces in them; else its first word. `hasArtFile(name)` may answer with a promise.
-export async function fontFileName(initText, hasArtFile) {
-  const value = readTagValue("FULLFONT", initText);
-  const word = firstWord(value);
-  const whole = trimBlanks(value.split(/[\r\n]/)[0]);
-  if (whole && whole !== word && (await hasArtFile(whole))) return whole;
-  return word;
-}
 
 function folderURL(url, base) {
   const text = String(url);
@@ -73,7 +32,7 @@ export async function fetchLook({ dfdir, tileset, colors } = {}, base = document
         if (!fonts.has(name)) fonts.set(name, await fetchIfThere(new URL("data/art/" + encodePath(name), root)));
         return fonts.get(name);
       };
-      const name = await fontFileName(latin1(init), async (candidate) => (await fetchFont(candidate)) !== null);
+      const name = await fontFileName(init, async (candidate) => (await fetchFont(candidate)) !== null);
       if (name) {
         const font = await fetchFont(name);
         if (font) folder["data/art/" + name] = font;
@@ -109,7 +68,7 @@ export async function lookFromFolder(files) {
   const read = async (path) => new Uint8Array(await byPath.get(prefix + path).arrayBuffer());
   const folder = { "data/init/init.txt": await read("data/init/init.txt") };
   if (byPath.has(prefix + "data/init/colors.txt")) folder["data/init/colors.txt"] = await read("data/init/colors.txt");
-  const name = await fontFileName(latin1(folder["data/init/init.txt"]), (candidate) =>
+  const name = await fontFileName(folder["data/init/init.txt"], (candidate) =>
     byPath.has(prefix + "data/art/" + candidate));
   if (name && byPath.has(prefix + "data/art/" + name)) folder["data/art/" + name] = await read("data/art/" + name);
   return { gameFolder: folder };

@@ -270,8 +270,8 @@ export class Player extends EventTarget {
     else if (key === "]" || key === ">") this.speed = SPEEDS[Math.min(SPEEDS.length - 1, speedIndex(this._speed) + 1)];
     else if (key === "=") this.speed = 1;
     else if (key === "l") this.loop = !this._loop;
-    else if (key === "n" || key === "PageDown") this.jumpToMarker(1);
-    else if (key === "p" || key === "PageUp") this.jumpToMarker(-1);
+    else if (key === "m" || key === "PageDown") this.jumpToMarker(1);
+    else if (key === "M" || key === "PageUp") this.jumpToMarker(-1);
     else if (key === "f" && fullscreen) fullscreen();
     else if ((key === "+" || key === "-") && zoom) zoom(key === "+" ? 1 : -1);
     else return false;
@@ -297,7 +297,7 @@ export const SHORTCUTS = [
   ["[ ] (or < >)", "slower / faster (0.25x – 8x)"],
   ["=", "normal speed"],
   ["l", "loop on / off"],
-  ["n p (or PageDown PageUp)", "next / previous marker"],
+  ["m M (or PageDown PageUp)", "next / previous marker"],
   ["+ -", "zoom in / out"],
 ];
 

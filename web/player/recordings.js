@@ -1,22 +1,18 @@
 // Opening a recording as the command would: a zlib-wrapped movie is unwrapped first, and one
 // the core refuses as cut off or damaged is offered as what `glyphreel repair` keeps of it.
-import { openMovie, GlyphreelError } from "./glyphreel.js";
+import { openMovie, GlyphreelError, looksZlibWrapped, repairMovie, unwrapMovie } from "./glyphreel.js";
 
+// Whether the movie is wrapped whole in one zlib stream, at any level: the core's answer.
 export function isZlibWrapped(bytes) {
-  return bytes.length >= 2 && bytes[0] === 0x78 && bytes[1] === 0x9c;
-}
-
-function needsRepair(message) {
-  return /cut off|Couldn't decompress frames/.test(message);
+  return looksZlibWrapped(bytes);
 }
 
 // Gives {movie, bytes, notices} or, for a movie that repair would mend, {repair: {framesKept,
 // dropped, bytes}, error}; the core's other refusals are thrown as they are.
 export async function openRecording(bytes, look, name = "movie.cmv") {
   const notices = [];
-  if (isZlibWrapped(bytes)) {
-    const tools = await import("./movie-tools.js");
-    const plain = await tools.unwrapMovie(bytes, name);
+  if (await looksZlibWrapped(bytes)) {
+    const plain = await unwrapMovie(bytes, name);
     notices.push(
       `${name} was wrapped whole in one zlib stream (as 'glyphreel unwrap' takes it); ` +
         `it was unwrapped here from ${bytes.length} to ${plain.length} bytes`);
@@ -25,11 +21,10 @@ export async function openRecording(bytes, look, name = "movie.cmv") {
   try {
     return { movie: await openMovie(bytes, look, { name }), bytes, notices };
   } catch (error) {
-    if (!needsRepair(String(error.message))) throw error;
-    const tools = await import("./movie-tools.js");
+    if (!error.mendedByRepair) throw error;
     let repair;
     try {
-      repair = await tools.repairMovie(bytes, name);
+      repair = await repairMovie(bytes, name);
     } catch (repairError) {
       throw new GlyphreelError(`${error.message}\n${repairError.message}`);
     }

@@ -65,6 +65,7 @@ export class WorkerMovie {
   #link;
   #bytes;
   #spare = [];
+  #text = { frame: -1, text: "" };
 
   constructor(link, facts) {
     this.#link = link;
@@ -90,7 +91,14 @@ export class WorkerMovie {
   async #draw(n) {
     this.#check(n);
     const buffer = this.#spare.pop() ?? new ArrayBuffer(this.#bytes);
-    return new Uint8ClampedArray((await this.#link.request("draw", { frame: n, buffer }, [buffer])).buffer);
+    const drawn = await this.#link.request("draw", { frame: n, buffer }, [buffer]);
+    this.#text = { frame: n, text: drawn.text };
+    return new Uint8ClampedArray(drawn.buffer);
+  }
+
+  // The text of frame n when it is the frame drawn last, or null.
+  shownText(n) {
+    return this.#text.frame === n ? this.#text.text : null;
   }
 
   // Frame n as an ImageData the caller hands back with release() once it is on a canvas, so
@@ -113,6 +121,17 @@ export class WorkerMovie {
     rgba.set(drawn);
     if (this.#spare.length < 2) this.#spare.push(drawn.buffer);
     return rgba;
+  }
+
+  // As Movie.frameText and Movie.find, answered later.
+  async frameText(n) {
+    if (!this.#link) throw new GlyphreelError("Glyphreel: the movie is closed");
+    return this.#link.request("frameText", { frame: n });
+  }
+
+  async find(text, options = {}) {
+    if (!this.#link) throw new GlyphreelError("Glyphreel: the movie is closed");
+    return this.#link.request("find", { text: String(text), options });
   }
 
   // The bytes the worker's core holds: {wasmBytes}.
