@@ -177,13 +177,14 @@ std::string MovieClip::UnfitPictureMessage() const {
                 properties_.height);
 }
 
-bool MovieClip::DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const {
+bool MovieClip::DrawShown(int n,
+                          const std::function<void(int shown, const FrameCells&)>& draw) const {
   const int frame_count = properties_.num_frames;
   if (frame_count <= 0) return false;
   const int32_t shown = std::clamp(n, 0, frame_count - 1);
   try {
     const HeldFrameCells frame = frames_->CellsOf(shown);
-    draw(frame.cells);
+    draw(shown, frame.cells);
   } catch (const std::bad_alloc&) {
     throw Refusal(Format("Glyphreel: out of memory while drawing frame %d", shown));
   }
@@ -191,13 +192,39 @@ bool MovieClip::DrawShown(int n, const std::function<void(const FrameCells&)>& d
 }
 
 void MovieClip::DrawFrame(int n, PictureView out) const {
-  if (!DrawShown(n, [&](const FrameCells& cells) { renderer_->Draw(cells, out); })) {
+  if (!DrawShown(n, [&](int, const FrameCells& cells) { renderer_->Draw(cells, out); })) {
     FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
   }
 }
 
+void MovieClip::DrawFrameOver(int n, PictureView out, DrawnPicture& drawn) const {
+  const int held = drawn.Shows(this, out) ? drawn.frame_ : -1;
+  // Until the picture is whole again it shows no frame: a failure below leaves it half drawn.
+  drawn.Forget();
+  const bool any = DrawShown(n, [&](int shown, const FrameCells& cells) {
+    const size_t count = static_cast<size_t>(cells.columns) * static_cast<size_t>(cells.rows);
+    // Made before drawing, so that running out of memory for them leaves nothing half done.
+    drawn.glyphs_.resize(count);
+    drawn.attributes_.resize(count);
+    FrameCells over = cells;
+    if (held >= 0 && (shown == held || shown == held + 1)) {
+      over.shown_glyphs = drawn.glyphs_.data();
+      over.shown_attributes = drawn.attributes_.data();
+    }
+    renderer_->Draw(over, out);
+    std::memcpy(drawn.glyphs_.data(), cells.glyphs, count);
+    std::memcpy(drawn.attributes_.data(), cells.attributes, count);
+    drawn.clip_ = this;
+    drawn.out_ = out;
+    drawn.frame_ = shown;
+  });
+  if (!any) FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
+}
+
 void MovieClip::DrawFramePlanar(int n, const PlanarView& out) const {
-  if (DrawShown(n, [&](const FrameCells& cells) { renderer_->DrawPlanar(cells, out); })) return;
+  if (DrawShown(n, [&](int, const FrameCells& cells) { renderer_->DrawPlanar(cells, out); })) {
+    return;
+  }
   for (int p = 0; p < 3; ++p) {
     for (int y = 0; y < properties_.height; ++y) {
       std::memset(out.planes[p] + y * out.strides[p], 0, static_cast<size_t>(properties_.width));
