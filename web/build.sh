@@ -121,7 +121,7 @@ core_sources=(
   src/image/image_file.cpp src/image/pixel_rows.cpp src/image/stb_image_impl.cpp
   src/clip/cpu_features.cpp src/clip/direct_drawing.cpp src/clip/indexed_glyphs.cpp
   src/clip/indexed_avx2.cpp src/clip/indexed_wasm_simd.cpp src/clip/term_tiles.cpp
-  src/clip/term_tiles_avx2.cpp
+  src/clip/term_tiles_avx2.cpp src/clip/term_tiles_wasm_simd.cpp
   src/clip/cell_renderer.cpp src/clip/frame_store.cpp src/clip/movie_clip.cpp
   src/plugin/creation/creation.cpp src/plugin/creation/tileset.cpp
   src/plugin/creation/picture_clip.cpp
@@ -155,7 +155,7 @@ cp "$top/examples/glyphreel-colors.txt" "$bundled/data/init/colors.txt"
 cp "$top/examples/fixed-8x13-cp437.png" "$bundled/data/art/"
 
 exports=_gr_open,_gr_close,_gr_width,_gr_height,_gr_frames,_gr_fps_numerator,_gr_fps_denominator
-exports=$exports,_gr_draw_rgba,_gr_last_error,_malloc,_free
+exports=$exports,_gr_draw_rgba,_gr_frame_view,_gr_last_error,_malloc,_free
 
 build_core() {  # build_core NAME EXPORT_NAME FLAGS...: NAME.js and NAME.wasm, and a single file
   local name=$1 export_name=$2
