@@ -115,6 +115,28 @@ for (const name of browserNames) {
         }
       });
 
+      await t.test("frameView in order and after random seeks", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
+        const look = gameFolderLook();
+        for (const movie of gameMovies) {
+          const expected = commandFrameMd5(join(dfdata, "data/initial_movies", movie), ["--dfdir", dfdata]);
+          const last = expected.frames - 1;
+          // Every frame in order, then jumps, steps back, the same frame again and runs ahead.
+          let state = expected.frames * 7919;
+          const random = (n) => (state = (state * 1103515245 + 12345) % 2147483648) % n;
+          const order = [...Array(expected.frames).keys()];
+          for (let i = 0; i < 400; i++) {
+            const at = order[order.length - 1];
+            const step = random(6);
+            order.push(step === 0 ? random(expected.frames) : step === 1 ? at : step === 2 ? Math.max(at - 1, 0) : Math.min(at + 1, last));
+          }
+          const growAt = expected.frames + 200;
+          const md5s = await page.evaluate((u, l, n, o, g) => window.frameViewMd5s(u, l, n, o, g),
+            `/dfdata/data/initial_movies/${movie}`, look, movie, order, growAt);
+          const first = md5s.findIndex((md5, i) => md5 !== expected.md5s[order[i]]);
+          assert.equal(first, -1, `${movie}: step ${first} (frame ${order[first]}) differs from the command's`);
+        }
+      });
+
       await t.test("glyphs 16, 8 and 2 pixels wide", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
         const movie = join(dfdata, "data/initial_movies/toadyone.cmv");
         for (const font of ["curses_square_16x16.bmp", "curses_640x300.bmp"]) {
