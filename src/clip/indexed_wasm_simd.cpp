@@ -113,6 +113,60 @@ void DrawCells(const FrameCells& cells, PictureView out, const IndexedTables& ta
   ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
 }
 
+// The same walk for sheets of two kinds: each group of 8 pixels copied from its pattern's drawn
+// pixels (groups of a row no multiple of 8 overlap, drawing the same bytes twice).
+template <int kWidth>
+struct PatternDrawer {
+  const FrameCells& cells;
+  const IndexedTables& tables;
+  int width;
+  int groups;
+  ptrdiff_t pitch;
+
+  struct Source {
+    const uint8_t* patterns;
+    const uint8_t* pixels;
+  };
+  Source SourceOf(size_t x) const {
+    return {tables.group_patterns + static_cast<size_t>(cells.glyphs[x]) *
+                                        static_cast<size_t>(tables.glyph_height) *
+                                        static_cast<size_t>(groups),
+            tables.pattern_pixels + static_cast<size_t>(cells.attributes[x] & 0x7F) * 8192};
+  }
+  void Row(uint8_t* out, const Source& source) const {
+    for (int g = 0; g < groups; ++g) {
+      const uint8_t* from = source.pixels + 32 * source.patterns[g];
+      uint8_t* to = out + 4 * (kWidth == 8 ? 0 : g + 1 < groups ? 8 * g : width - 8);
+      wasm_v128_store(to, wasm_v128_load(from));
+      wasm_v128_store(to + 16, wasm_v128_load(from + 16));
+    }
+  }
+  void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
+    const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
+    Source left = SourceOf(left_cell), right = SourceOf(right_cell);
+    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch) {
+      Row(tile, left);
+      Row(tile + tile_row_bytes, right);
+      left.patterns += groups;
+      right.patterns += groups;
+    }
+  }
+  void operator()(uint8_t* tile, size_t cell) const {
+    Source last = SourceOf(cell);
+    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch, last.patterns += groups) {
+      Row(tile, last);
+    }
+  }
+};
+
+template <int kWidth>
+void DrawPatternCells(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  const int width = kWidth != 0 ? kWidth : tables.glyph_width;
+  const int groups = kWidth == 8 ? 1 : tables.row_groups;
+  const PatternDrawer<kWidth> draw{cells, tables, width, groups, out.pitch};
+  ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
+}
+
 template <int kTables>
 void DrawCellsOfAnyWidth(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
   switch (tables.glyph_width) {
@@ -128,6 +182,10 @@ void DrawCellsOfAnyWidth(const FrameCells& cells, PictureView out, const Indexed
 }  // namespace
 
 void DrawIndexedWasmSimd(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  if (tables.pattern_pixels != nullptr) {
+    return tables.glyph_width == 8 ? DrawPatternCells<8>(cells, out, tables)
+                                   : DrawPatternCells<0>(cells, out, tables);
+  }
   switch ((tables.kind_count + 3) / 4) {
     case 0:
     case 1:
