@@ -3,10 +3,9 @@
 // that the next frame in order redraws only the cells that changed. It belongs to the picture's
 // owner (a player's buffer, a host face's sequential reader), never to the clip, which any
 // number of threads share: each picture that is drawn so has one of its own.
-#include <cstdint>
-#include <vector>
+#include <utility>
 
-#include "clip/frame_cells.h"
+#include "clip/frame_store.h"
 #include "clip/glyph_sheet.h"
 
 namespace glyphreel {
@@ -14,7 +13,10 @@ namespace glyphreel {
 class DrawnPicture {
  public:
   // The picture was changed by something else, or is gone: the next frame is drawn whole.
-  void Forget() { frame_ = -1; }
+  void Forget() {
+    frame_ = -1;
+    shown_ = HeldFrameCells{};
+  }
 
   // The frame number the picture shows, or -1 when it is not known.
   int frame() const { return frame_; }
@@ -29,8 +31,9 @@ class DrawnPicture {
   const void* clip_ = nullptr;
   PictureView out_{nullptr, 0};
   int frame_ = -1;
-  std::vector<uint8_t> glyphs_;
-  std::vector<uint8_t> attributes_;
+  // The cells shown, kept where the frame store has them (a CMV's inflated chunk stays alive
+  // while they are held, so at most one chunk more than the clip's own cache): no copy.
+  HeldFrameCells shown_{};
 };
 
 }  // namespace glyphreel

@@ -178,13 +178,13 @@ std::string MovieClip::UnfitPictureMessage() const {
 }
 
 bool MovieClip::DrawShown(int n,
-                          const std::function<void(int shown, const FrameCells&)>& draw) const {
+                          const std::function<void(int shown, HeldFrameCells& frame)>& draw) const {
   const int frame_count = properties_.num_frames;
   if (frame_count <= 0) return false;
   const int32_t shown = std::clamp(n, 0, frame_count - 1);
   try {
-    const HeldFrameCells frame = frames_->CellsOf(shown);
-    draw(shown, frame.cells);
+    HeldFrameCells frame = frames_->CellsOf(shown);
+    draw(shown, frame);
   } catch (const std::bad_alloc&) {
     throw Refusal(Format("Glyphreel: out of memory while drawing frame %d", shown));
   }
@@ -192,7 +192,7 @@ bool MovieClip::DrawShown(int n,
 }
 
 void MovieClip::DrawFrame(int n, PictureView out) const {
-  if (!DrawShown(n, [&](int, const FrameCells& cells) { renderer_->Draw(cells, out); })) {
+  if (!DrawShown(n, [&](int, HeldFrameCells& frame) { renderer_->Draw(frame.cells, out); })) {
     FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
   }
 }
@@ -200,29 +200,27 @@ void MovieClip::DrawFrame(int n, PictureView out) const {
 void MovieClip::DrawFrameOver(int n, PictureView out, DrawnPicture& drawn) const {
   const int held = drawn.Shows(this, out) ? drawn.frame_ : -1;
   // Until the picture is whole again it shows no frame: a failure below leaves it half drawn.
-  drawn.Forget();
-  const bool any = DrawShown(n, [&](int shown, const FrameCells& cells) {
-    const size_t count = static_cast<size_t>(cells.columns) * static_cast<size_t>(cells.rows);
-    // Made before drawing, so that running out of memory for them leaves nothing half done.
-    drawn.glyphs_.resize(count);
-    drawn.attributes_.resize(count);
-    FrameCells over = cells;
+  drawn.frame_ = -1;
+  const bool any = DrawShown(n, [&](int shown, HeldFrameCells& frame) {
+    FrameCells over = frame.cells;
     if (held >= 0 && (shown == held || shown == held + 1)) {
-      over.shown_glyphs = drawn.glyphs_.data();
-      over.shown_attributes = drawn.attributes_.data();
+      over.shown_glyphs = drawn.shown_.cells.glyphs;
+      over.shown_attributes = drawn.shown_.cells.attributes;
     }
     renderer_->Draw(over, out);
-    std::memcpy(drawn.glyphs_.data(), cells.glyphs, count);
-    std::memcpy(drawn.attributes_.data(), cells.attributes, count);
+    drawn.shown_ = std::move(frame);
     drawn.clip_ = this;
     drawn.out_ = out;
     drawn.frame_ = shown;
   });
-  if (!any) FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
+  if (!any) {
+    drawn.Forget();
+    FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
+  }
 }
 
 void MovieClip::DrawFramePlanar(int n, const PlanarView& out) const {
-  if (DrawShown(n, [&](int, const FrameCells& cells) { renderer_->DrawPlanar(cells, out); })) {
+  if (DrawShown(n, [&](int, HeldFrameCells& frame) { renderer_->DrawPlanar(frame.cells, out); })) {
     return;
   }
   for (int p = 0; p < 3; ++p) {

@@ -98,9 +98,9 @@ class MovieClip {
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
   void SetProperties(int32_t delay);
-  // Hands the number and the cells of the frame shown as n to `draw`; false, calling nothing,
-  // for a movie without frames.
-  bool DrawShown(int n, const std::function<void(int shown, const FrameCells&)>& draw) const;
+  // Hands the number and the cells of the frame shown as n to `draw`, which may keep them;
+  // false, calling nothing, for a movie without frames.
+  bool DrawShown(int n, const std::function<void(int shown, HeldFrameCells& frame)>& draw) const;
   void ExchangeRedAndBlue();
 
   // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,
