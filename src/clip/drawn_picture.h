@@ -3,7 +3,9 @@
 // that the next frame in order redraws only the cells that changed. It belongs to the picture's
 // owner (a player's buffer, a host face's sequential reader), never to the clip, which any
 // number of threads share: each picture that is drawn so has one of its own.
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "clip/frame_store.h"
 #include "clip/glyph_sheet.h"
@@ -34,6 +36,7 @@ class DrawnPicture {
   // The cells shown, kept where the frame store has them (a CMV's inflated chunk stays alive
   // while they are held, so at most one chunk more than the clip's own cache): no copy.
   HeldFrameCells shown_{};
+  std::vector<uint8_t> changed_rows_;  // a byte for each row, made once
 };
 
 }  // namespace glyphreel

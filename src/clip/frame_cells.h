@@ -19,7 +19,36 @@ struct FrameCells {
   // (glyph and attribute) is left as it is drawn, so only the cells that changed are drawn.
   const uint8_t* shown_glyphs = nullptr;
   const uint8_t* shown_attributes = nullptr;
+  // With cells shown: a byte for each movie row, 0 when none of its cells changed (as
+  // MarkChangedRows finds), so that such a row is passed over whole; or null.
+  const uint8_t* changed_rows = nullptr;
 };
+
+// Sets changed_rows[y] to 1 where a cell of movie row y differs from the one shown, else 0 (all
+// 0 when no cells are shown). Looks at the planes in memory order, a block at a time, and at a
+// block's cells one by one only when something in it changed: a frame in order changes few.
+inline void MarkChangedRows(const FrameCells& cells, uint8_t* changed_rows) {
+  const size_t rows = static_cast<size_t>(cells.rows);
+  const size_t count = static_cast<size_t>(cells.columns) * rows;
+  for (size_t y = 0; y < rows; ++y) changed_rows[y] = 0;
+  if (cells.shown_glyphs == nullptr || cells.shown_attributes == nullptr) return;
+  constexpr size_t kBlock = 64;
+  for (size_t at = 0; at < count; at += kBlock) {
+    const size_t end = count - at < kBlock ? count : at + kBlock;
+    uint8_t differ = 0;
+    for (size_t x = at; x < end; ++x) {
+      differ |= static_cast<uint8_t>((cells.glyphs[x] ^ cells.shown_glyphs[x]) |
+                                     (cells.attributes[x] ^ cells.shown_attributes[x]));
+    }
+    if (differ == 0) continue;
+    for (size_t x = at; x < end; ++x) {
+      if (cells.glyphs[x] != cells.shown_glyphs[x] ||
+          cells.attributes[x] != cells.shown_attributes[x]) {
+        changed_rows[x % rows] = 1;
+      }
+    }
+  }
+}
 
 // Cells side by side: `count` glyph codes and their attributes.
 struct CellStretch {
@@ -56,6 +85,7 @@ GLYPHREEL_ALWAYS_INLINE void ForEachCellPair(const FrameCells& cells, int glyph_
   const size_t column_stride = static_cast<size_t>(cells.rows);
   const uint8_t* const shown_glyphs = cells.shown_glyphs;
   const uint8_t* const shown_attributes = cells.shown_attributes;
+  const uint8_t* const changed_rows = cells.changed_rows;
   const auto changed = [&](size_t x) {
     return cells.glyphs[x] != shown_glyphs[x] || cells.attributes[x] != shown_attributes[x];
   };
@@ -63,6 +93,7 @@ GLYPHREEL_ALWAYS_INLINE void ForEachCellPair(const FrameCells& cells, int glyph_
   const bool every_cell = shown_glyphs == nullptr || shown_attributes == nullptr;
   for (int i = 0; i < cells.rows; ++i) {
     const size_t movie_row = static_cast<size_t>(cells.rows - 1 - i);
+    if (!every_cell && changed_rows != nullptr && changed_rows[movie_row] == 0) continue;
     uint8_t* tile = out.pixels + i * cell_row_stride;
     int j = 0;
     if (every_cell) {

@@ -204,8 +204,11 @@ void MovieClip::DrawFrameOver(int n, PictureView out, DrawnPicture& drawn) const
   const bool any = DrawShown(n, [&](int shown, HeldFrameCells& frame) {
     FrameCells over = frame.cells;
     if (held >= 0 && (shown == held || shown == held + 1)) {
+      drawn.changed_rows_.resize(static_cast<size_t>(over.rows));
       over.shown_glyphs = drawn.shown_.cells.glyphs;
       over.shown_attributes = drawn.shown_.cells.attributes;
+      MarkChangedRows(over, drawn.changed_rows_.data());
+      over.changed_rows = drawn.changed_rows_.data();
     }
     renderer_->Draw(over, out);
     drawn.shown_ = std::move(frame);

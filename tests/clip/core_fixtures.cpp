@@ -113,6 +113,9 @@ Picture RenderInto(const CellRenderer& renderer, int glyph_width, int glyph_heig
     frame.shown_glyphs = shown->glyphs.data();
     frame.shown_attributes = shown->attributes.data();
   }
+  std::vector<uint8_t> changed_rows(static_cast<size_t>(cells.rows));
+  MarkChangedRows(frame, changed_rows.data());
+  if (shown != nullptr) frame.changed_rows = changed_rows.data();
   renderer.Draw(frame, {padded.data(), pitch});
 
   out.pitch = row_bytes;
