@@ -100,10 +100,11 @@ bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, si
 }
 
 // A sheet of two kinds (the game's plainest fonts: transparent and one colour) draws 8 pixels
-// by copying 32 bytes, picked by the 8 pixels' numbers as the bits of one byte: WebAssembly's
-// 16-byte swizzles would take twice the steps of the AVX2 kernel's one permutation.
+// by copying twice 16 bytes, each picked by 4 pixels' numbers as 4 bits: WebAssembly's 16-byte
+// swizzles would take twice the steps of the AVX2 kernel's one permutation. The drawn pixels of
+// every attribute take 32 KiB, which stay in the fastest cache.
 void IndexedGlyphs::PreparePatterns(size_t memory_cap) {
-  constexpr size_t kPatternBytes = size_t{kDrawnAttributes} * 256 * 32;
+  constexpr size_t kPatternBytes = size_t{kDrawnAttributes} * 16 * 16;
   if (kind_count_ > 2 || glyph_width_ < 8) return;
   const size_t groups = (static_cast<size_t>(glyph_width_) + 7) / 8;
   const size_t pattern_count = size_t{kGlyphs} * static_cast<size_t>(glyph_height_) * groups;
@@ -122,9 +123,9 @@ void IndexedGlyphs::PreparePatterns(size_t memory_cap) {
   }
   std::vector<uint8_t> pixels(kPatternBytes);
   for (int a = 0; a < kDrawnAttributes; ++a) {
-    for (int bits = 0; bits < 256; ++bits) {
-      uint8_t* drawn = pixels.data() + (static_cast<size_t>(a) * 256 + bits) * 32;
-      for (int i = 0; i < 8; ++i) {
+    for (int bits = 0; bits < 16; ++bits) {
+      uint8_t* drawn = pixels.data() + (static_cast<size_t>(a) * 16 + bits) * 16;
+      for (int i = 0; i < 4; ++i) {
         std::memcpy(drawn + 4 * i, colours_[a].bytes + 4 * (bits >> i & 1), 4);
       }
     }

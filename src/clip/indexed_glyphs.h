@@ -35,8 +35,8 @@ struct IndexedTables {
   // null): each glyph row cut into `row_groups` groups of 8 pixels (the last one ending at the
   // row's end, so overlapping the one before when the width is no multiple of 8), each group as
   // the byte whose bit i is pixel i's number, glyph g's groups starting at g x glyph height x
-  // row_groups; and for each attribute (a x 8192) the 256 groups of 8 drawn pixels those bytes
-  // stand for, 32 bytes each.
+  // row_groups; and for each attribute (a x 256) the 16 groups of 4 drawn pixels that each half
+  // of such a byte stands for, 16 bytes each.
   const uint8_t* group_patterns;
   const uint8_t* pattern_pixels;
   int row_groups;

@@ -113,8 +113,9 @@ void DrawCells(const FrameCells& cells, PictureView out, const IndexedTables& ta
   ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
 }
 
-// The same walk for sheets of two kinds: each group of 8 pixels copied from its pattern's drawn
-// pixels (groups of a row no multiple of 8 overlap, drawing the same bytes twice).
+// The same walk for sheets of two kinds: each group of 8 pixels copied, 4 at a time, from the
+// drawn pixels its numbers pick (groups of a row no multiple of 8 overlap, drawing the same bytes
+// twice).
 template <int kWidth>
 struct PatternDrawer {
   const FrameCells& cells;
@@ -131,14 +132,14 @@ struct PatternDrawer {
     return {tables.group_patterns + static_cast<size_t>(cells.glyphs[x]) *
                                         static_cast<size_t>(tables.glyph_height) *
                                         static_cast<size_t>(groups),
-            tables.pattern_pixels + static_cast<size_t>(cells.attributes[x] & 0x7F) * 8192};
+            tables.pattern_pixels + static_cast<size_t>(cells.attributes[x] & 0x7F) * 256};
   }
   void Row(uint8_t* out, const Source& source) const {
     for (int g = 0; g < groups; ++g) {
-      const uint8_t* from = source.pixels + 32 * source.patterns[g];
+      const unsigned bits = source.patterns[g];
       uint8_t* to = out + 4 * (kWidth == 8 ? 0 : g + 1 < groups ? 8 * g : width - 8);
-      wasm_v128_store(to, wasm_v128_load(from));
-      wasm_v128_store(to + 16, wasm_v128_load(from + 16));
+      wasm_v128_store(to, wasm_v128_load(source.pixels + 16 * (bits & 15)));
+      wasm_v128_store(to + 16, wasm_v128_load(source.pixels + 16 * (bits >> 4)));
     }
   }
   void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
