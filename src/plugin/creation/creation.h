@@ -52,21 +52,33 @@ class HostFilterFault : public std::runtime_error {
   std::string filter;
 };
 
-// Everything a creation asks of its host. Host filter failures come as HostFilterFault.
+// A tileset picture of the host's making: the sheet as the movie clip takes it, and the host clip
+// it came from, which keying starts from. Frame 0 is read only of an RGB32 picture with pixels
+// (ReadsFrameZero): of any other the clip would read nothing, as it refuses it.
+struct HostPicture {
+  TilesetSheet sheet;
+  HostClipPtr clip;
+};
+
+inline bool ReadsFrameZero(const HostClipFacts& facts) {
+  return facts.pixel_type == kPixelTypeRgb32 && facts.width > 0 && facts.height > 0;
+}
+
+// What a creation asks of its host for the tileset: the picture once, and its keyed picture once
+// where it has no transparency of its own. Host filter failures come as HostFilterFault.
 class CreationHost {
  public:
   virtual ~CreationHost() = default;
 
-  virtual HostClipFacts FactsOf(const HostClip& clip) = 0;
-  // Frame 0 of the clip, kept for as long as the returned pixels live; a view without pixels
-  // when the host gave no frame.
-  virtual TilesetPixels FrameZeroOf(const HostClip& clip) = 0;
-  // The picture of an image file as an RGB32 clip; `path` may be kept by the host.
-  virtual HostClipPtr LoadImageAsRgb32(const std::string& path) = 0;
-  // Any RGB clip brought to RGB32, alpha 255 where the picture has none.
-  virtual HostClipPtr ConvertToRgb32(const HostClip& clip) = 0;
-  // The clip with the alpha lowered to transparent where a pixel's colour is `colour` (0xRRGGBB).
-  virtual HostClipPtr KeyOutColour(const HostClip& clip, int colour) = 0;
+  // The script's clip as an RGB32 picture: RGB of another kind (24-bit, or the deeper kinds of
+  // newer hosts) is brought to RGB32 first, alpha 255 where the picture has none. A clip that is
+  // not RGB at all comes back as it is, its facts alone, for the routine to refuse.
+  virtual HostPicture PictureOfClip(HostClipPtr clip) = 0;
+  // The picture of an image file as RGB32; `path` may be kept by the host.
+  virtual HostPicture PictureOfImage(const std::string& path) = 0;
+  // The picture with the alpha lowered to transparent where a pixel's colour is `colour`
+  // (0xRRGGBB); `picture` is one of this host's RGB32 pictures.
+  virtual HostPicture KeyedOut(const HostPicture& picture, int colour) = 0;
 };
 
 // The script's arguments: 0 movie path, 1 DFdir, 2 tileset (a clip or an image path), 3 colors.
