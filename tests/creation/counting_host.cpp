@@ -78,12 +78,12 @@ HostClipPtr CountingHost::Apply(Step step, const char* filter, SheetShape made) 
   return MakeClip(made);
 }
 
-HostPicture CountingHost::PictureOfImage(const std::string& path) {
-  calls_.push_back("load " + path);
-  return PictureOf(Apply(load, "ImageSource", image));
-}
-
-HostPicture CountingHost::PictureOfClip(HostClipPtr clip) {
+HostPicture CountingHost::Rgb32Picture(TilesetArgument tileset) {
+  if (tileset.kind != TilesetArgument::Kind::kClip) {
+    calls_.push_back("load " + tileset.path);
+    return PictureOf(Apply(load, "ImageSource", image));
+  }
+  HostClipPtr clip = std::move(tileset.clip);
   SheetShape made = ShapeOf(*clip);
   if ((made.pixel_type & kPixelTypeRgbFlag) == 0 || made.pixel_type == kPixelTypeRgb32) {
     return PictureOf(std::move(clip));

@@ -22,8 +22,7 @@ struct SheetShape {
 
 class CountingHost : public CreationHost {
  public:
-  HostPicture PictureOfClip(HostClipPtr clip) override;
-  HostPicture PictureOfImage(const std::string& path) override;
+  HostPicture Rgb32Picture(TilesetArgument tileset) override;
   HostPicture KeyedOut(const HostPicture& picture, int colour) override;
 
   // A clip as the script would pass it.

@@ -8,7 +8,7 @@
 namespace glyphreel::web {
 
 class WebCreationHost : public PictureCreationHost {
- public:
+ protected:
   // Never asked: only a script's clip would need it.
   HostPicture PictureOfClip(HostClipPtr clip) override;
 };

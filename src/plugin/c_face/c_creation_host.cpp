@@ -135,6 +135,11 @@ HostClipPtr CCreationHost::ConvertedToRgb32(const HostClip& clip) {
   return Invoke("ConvertToRGB32", source.value(), nullptr);
 }
 
+HostPicture CCreationHost::Rgb32Picture(TilesetArgument tileset) {
+  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
+  return PictureOfImage(tileset.path);
+}
+
 HostPicture CCreationHost::PictureOfClip(HostClipPtr clip) {
   const AVS_VideoInfo* vi = host_.avs_get_video_info(ClipOf(*clip));
   if (vi == nullptr || !NeedsRgb32Conversion(vi->pixel_type)) return PictureOf(std::move(clip));

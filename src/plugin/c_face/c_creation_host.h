@@ -28,14 +28,15 @@ class CCreationHost : public CreationHost {
   // `env` is the one the creation callback was given, good for that call only.
   CCreationHost(const CHostFunctions& host, AVS_ScriptEnvironment* env) : host_(host), env_(env) {}
 
-  HostPicture PictureOfClip(HostClipPtr clip) override;
-  HostPicture PictureOfImage(const std::string& path) override;
+  HostPicture Rgb32Picture(TilesetArgument tileset) override;
   HostPicture KeyedOut(const HostPicture& picture, int colour) override;
 
   // The script's arguments as the creation reads them; a clip element takes a reference.
   CreationArguments ArgumentsOf(const AVS_Value& args);
 
  private:
+  HostPicture PictureOfClip(HostClipPtr clip);
+  HostPicture PictureOfImage(const std::string& path);
   HostPicture PictureOf(HostClipPtr clip);
   HostClipPtr Invoke(const char* filter, const AVS_Value& args, const char** arg_names);
   HostClipPtr ConvertedToRgb32(const HostClip& clip);

@@ -61,6 +61,11 @@ HostClipPtr CppCreationHost::ConvertedToRgb32(const HostClip& clip) {
   return Invoke("ConvertToRGB32", AVSValue(ClipOf(clip)));
 }
 
+HostPicture CppCreationHost::Rgb32Picture(TilesetArgument tileset) {
+  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
+  return PictureOfImage(tileset.path);
+}
+
 HostPicture CppCreationHost::PictureOfClip(HostClipPtr clip) {
   if (!NeedsRgb32Conversion(ClipOf(*clip)->GetVideoInfo().pixel_type)) {
     return PictureOf(std::move(clip));

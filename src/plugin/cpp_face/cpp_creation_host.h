@@ -16,11 +16,12 @@ class CppCreationHost : public CreationHost {
  public:
   explicit CppCreationHost(IScriptEnvironment* env) : env_(env) {}
 
-  HostPicture PictureOfClip(HostClipPtr clip) override;
-  HostPicture PictureOfImage(const std::string& path) override;
+  HostPicture Rgb32Picture(TilesetArgument tileset) override;
   HostPicture KeyedOut(const HostPicture& picture, int colour) override;
 
  private:
+  HostPicture PictureOfClip(HostClipPtr clip);
+  HostPicture PictureOfImage(const std::string& path);
   HostPicture PictureOf(HostClipPtr clip);
   HostClipPtr ConvertedToRgb32(const HostClip& clip);
   HostClipPtr Invoke(const char* filter, const AVSValue& args,

@@ -52,14 +52,23 @@ class HostFilterFault : public std::runtime_error {
   std::string filter;
 };
 
+// The script's tileset: a clip, an image path, or nothing (the game's own font).
+struct TilesetArgument {
+  enum class Kind { kAbsent, kClip, kPath };
+  Kind kind = Kind::kAbsent;
+  HostClipPtr clip;  // kClip: the script's clip, null when the value held none
+  std::string path;  // kPath
+};
+
 // A tileset picture of the host's making: the sheet as the movie clip takes it, and the host clip
-// it came from, which keying starts from. Frame 0 is read only of an RGB32 picture with pixels
-// (ReadsFrameZero): of any other the clip would read nothing, as it refuses it.
+// it came from, which keying starts from.
 struct HostPicture {
   TilesetSheet sheet;
   HostClipPtr clip;
 };
 
+// Whether a host reads frame 0 of a picture of these facts: only of an RGB32 picture with pixels,
+// since the movie clip would read none of any other, as it refuses it.
 inline bool ReadsFrameZero(const HostClipFacts& facts) {
   return facts.pixel_type == kPixelTypeRgb32 && facts.width > 0 && facts.height > 0;
 }
@@ -70,25 +79,18 @@ class CreationHost {
  public:
   virtual ~CreationHost() = default;
 
-  // The script's clip as an RGB32 picture: RGB of another kind (24-bit, or the deeper kinds of
-  // newer hosts) is brought to RGB32 first, alpha 255 where the picture has none. A clip that is
-  // not RGB at all comes back as it is, its facts alone, for the routine to refuse.
-  virtual HostPicture PictureOfClip(HostClipPtr clip) = 0;
-  // The picture of an image file as RGB32; `path` may be kept by the host.
-  virtual HostPicture PictureOfImage(const std::string& path) = 0;
+  // The tileset as an RGB32 picture, from the script's clip (never null: RGB of another kind,
+  // 24-bit or the deeper kinds of newer hosts, is brought to RGB32 first, alpha 255 where the
+  // picture has none) or from the image file at the path (never absent: the routine names the
+  // game's font), which the host may keep. A clip that is not RGB at all comes back as it is, its
+  // facts alone, for the routine to refuse.
+  virtual HostPicture Rgb32Picture(TilesetArgument tileset) = 0;
   // The picture with the alpha lowered to transparent where a pixel's colour is `colour`
   // (0xRRGGBB); `picture` is one of this host's RGB32 pictures.
   virtual HostPicture KeyedOut(const HostPicture& picture, int colour) = 0;
 };
 
 // The script's arguments: 0 movie path, 1 DFdir, 2 tileset (a clip or an image path), 3 colors.
-struct TilesetArgument {
-  enum class Kind { kAbsent, kClip, kPath };
-  Kind kind = Kind::kAbsent;
-  HostClipPtr clip;  // kClip: the script's clip, null when the value held none
-  std::string path;  // kPath
-};
-
 struct CreationArguments {
   // A face that reads its arguments with checks of its own (the VapourSynth face refuses texts
   // holding a NUL byte and both tileset forms at once) leaves its first refusal here; the

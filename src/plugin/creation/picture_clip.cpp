@@ -21,11 +21,12 @@ HostPicture PictureCreationHost::PictureOf(std::unique_ptr<PictureClip> picture)
   return made;
 }
 
-HostPicture PictureCreationHost::PictureOfImage(const std::string& path) {
+HostPicture PictureCreationHost::Rgb32Picture(TilesetArgument tileset) {
+  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
   BgraImage image;
   try {
     std::error_code ignored;
-    image = ReadImageFile(path, std::filesystem::current_path(ignored).string());
+    image = ReadImageFile(tileset.path, std::filesystem::current_path(ignored).string());
   } catch (const ImageError& error) {
     throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
   }

@@ -53,16 +53,6 @@ std::string FontImagePath(const TilesetArgument& tileset, const std::string& gam
   return game_folder + "/data/art/" + font_name;
 }
 
-// Whatever the script gave, the host brings an RGB clip to RGB32; the judges of the picture it
-// gives are the movie clip's, except this one, which is of the script's clip alone.
-HostPicture ScriptClipPicture(HostClipPtr clip, CreationHost& host) {
-  constexpr char kNotRgb[] = "Glyphreel: 'tileset' clips must be RGB!";
-  if (!clip) throw Refusal(kNotRgb);
-  HostPicture picture = Guarded([&] { return host.PictureOfClip(std::move(clip)); });
-  if ((picture.sheet.pixel_type & kPixelTypeRgbFlag) == 0) throw Refusal(kNotRgb);
-  return picture;
-}
-
 // An RGB32 picture is keyed when none of its alpha bytes is below 255, and unread when it has no
 // pixels; one that is not RGB32 or gave no frame 0 goes to the movie clip as it is, which refuses
 // it. Rows are taken as they lie in the buffer, a pitch apart; a frame smaller than the picture
@@ -87,13 +77,16 @@ bool NeedsKeying(const TilesetSheet& sheet) {
 
 TilesetSheet AcquireTileset(TilesetArgument tileset, const std::string& game_folder,
                             CreationHost& host) {
-  HostPicture picture;
-  if (tileset.kind == TilesetArgument::Kind::kClip) {
-    picture = ScriptClipPicture(std::move(tileset.clip), host);
-  } else {
-    const std::string image_path = FontImagePath(tileset, game_folder);
-    picture = Guarded([&] { return host.PictureOfImage(image_path); });
+  // The one judge of the script's clip alone; the picture's are the movie clip's.
+  constexpr char kNotRgb[] = "Glyphreel: 'tileset' clips must be RGB!";
+  const bool clip_given = tileset.kind == TilesetArgument::Kind::kClip;
+  if (clip_given && !tileset.clip) throw Refusal(kNotRgb);
+  if (!clip_given) {
+    tileset.path = FontImagePath(tileset, game_folder);
+    tileset.kind = TilesetArgument::Kind::kPath;
   }
+  HostPicture picture = Guarded([&] { return host.Rgb32Picture(std::move(tileset)); });
+  if (clip_given && (picture.sheet.pixel_type & kPixelTypeRgbFlag) == 0) throw Refusal(kNotRgb);
   if (!NeedsKeying(picture.sheet)) return std::move(picture.sheet);
   // The keyed sheet is the one kept: the pictures it came from are needed no more.
   return Guarded([&] { return host.KeyedOut(picture, kKeyColour); }).sheet;

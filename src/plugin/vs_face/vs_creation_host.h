@@ -15,10 +15,11 @@ class VsCreationHost : public PictureCreationHost {
  public:
   VsCreationHost(VSCore* core, const VSAPI* vsapi) : core_(core), vsapi_(vsapi) {}
 
-  HostPicture PictureOfClip(HostClipPtr clip) override;
-
   // The script's clip, holding `node` (whose reference it takes over).
   HostClipPtr ScriptClip(VSNode* node);
+
+ protected:
+  HostPicture PictureOfClip(HostClipPtr clip) override;
 
  private:
   [[maybe_unused]] VSCore* core_;
