@@ -28,7 +28,8 @@ endif()
 # posix thread model's libgcc_s_dw2-1.dll imports libwinpthread-1.dll; both are shipped.
 # On the C face no exception crosses a module, and a classic host loads a C plug-in with a plain
 # LoadLibrary from wherever it lies: everything is linked in, and the module imports nothing but
-# system DLLs.
+# system DLLs. Its frames are then kept with its own unwinder even where a GCC runtime DLL is
+# already in the process (src/plugin/c_face/own_frame_tables.h).
 set(GLYPHREEL_RUNTIME_DLLS)
 if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "GCC")
   set(GLYPHREEL_RUNTIME_OPTIONS -shared-libgcc -static-libstdc++)
