@@ -61,12 +61,13 @@ if wanted bench; then
   for b in glyphreel_bench glyphreel_decode_bench glyphreel_face_bench glyphreel_cli_bench; do
     need build/release/bench/$b bench
   done
+  # Each ratio is measured over five rounds (bench/ratio_rounds.h): short ones.
   stage "Renderer benchmark"
-  build/release/bench/glyphreel_bench --benchmark_min_time=0.2
+  build/release/bench/glyphreel_bench --benchmark_min_time=0.1
   stage "Decoding benchmark"
-  build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.2
+  build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.1
   stage "Host faces benchmark"
-  build/release/bench/glyphreel_face_bench --benchmark_min_time=0.2
+  build/release/bench/glyphreel_face_bench --benchmark_min_time=0.1
   # The command's main job, briefly: a 3000-frame gameplay movie instead of the full 40000 (see
   # docs/glyphreel-command.md for the full run), and none of the large-movie runs.
   stage "Command benchmark"
