@@ -35,6 +35,9 @@ if(GLYPHREEL_BUILD_CLI AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
       VERBATIM)
   add_custom_target(glyphreel_manpage ALL DEPENDS ${glyphreel_manpage})
   install(FILES ${glyphreel_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+elseif(GLYPHREEL_BUILD_CLI AND NOT WIN32)
+  message(STATUS "Glyphreel: no manual page: it is made by running the built command, which a "
+                 "cross build cannot; a native build makes it")
 endif()
 
 if(NOT WIN32)
