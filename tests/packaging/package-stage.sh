@@ -50,19 +50,35 @@ expected="usr/bin/glyphreel
 usr/lib/$multiarch/avisynth/glyphreel.so
 usr/share/doc/Glyphreel/CHANGELOG.md
 usr/share/doc/Glyphreel/Glyphreel.txt
+usr/share/doc/Glyphreel/LICENSE
 usr/share/doc/Glyphreel/VapourSynth.txt
 usr/share/doc/Glyphreel/glyphreel-command.md
+usr/share/doc/glyphreel/copyright
 usr/share/glyphreel/fixed-8x13-cp437.png
 usr/share/glyphreel/glyphreel-colors.txt
-usr/share/man/man1/glyphreel.1"
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+usr/share/man/man1/glyphreel.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)
 [ "$files" = "$expected" ] || fail "the package's files differ:
 $(diff <(echo "$expected") <(echo "$files"))"
 
 unpacked=$top/$build/unpacked
 rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
-bash tests/packaging/manpage-agrees.sh "$unpacked/usr/share/man/man1/glyphreel.1" "$command"
+gzip -dc "$unpacked/usr/share/man/man1/glyphreel.1.gz" >"$unpacked/glyphreel.1" ||
+  fail "the manual page is not a whole gzip file"
+bash tests/packaging/manpage-agrees.sh "$unpacked/glyphreel.1" "$command"
+# The licence, as the project has it, and Debian's machine-readable copyright file, which names it
+# for every file and carries its text in full.
+cmp -s LICENSE "$unpacked/usr/share/doc/Glyphreel/LICENSE" || fail "the package's LICENSE is not the project's"
+copyright=$unpacked/usr/share/doc/glyphreel/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not in Debian's machine-readable format"
+awk '/^Files: \*$/ {f = 1} f && /^License:/ {print; exit}' "$copyright" | grep -qx 'License: Expat' ||
+  fail "the copyright file does not put every file of ours under the MIT (Expat) licence"
+expat=$(awk 'last == "" && /^License: Expat$/ {on = 1; last = $0; next} on && !/^ / {on = 0}
+             on {print} {last = $0}' "$copyright" | sed -e 's/^ //' -e 's/^\.$//')
+[ "$expat" = "$(sed -n '/^Permission/,$p' LICENSE)" ] ||
+  fail "the copyright file's Expat text is not the one in LICENSE"
 # Every document of ours that an installed document names is installed beside it.
 docs=$unpacked/usr/share/doc/Glyphreel
 ours=$( (ls docs; echo README.md; echo CHANGELOG.md) | sort -u)
@@ -206,11 +222,12 @@ cleanup
 remove_root
 
 # The README's quick start and install as a newcomer runs them, in a fresh root: the indented
-# command lines of its section as they stand there (comments dropped), one after the other, as
-# root with root's usual PATH, in a copy of this tree's files, on GLYPHREEL_JOBS processors.
+# command lines of its section as they stand there (comments dropped) up to its last install,
+# one after the other, as root with root's usual PATH, in a copy of this tree's files, on
+# GLYPHREEL_JOBS processors.
 step "The README's quick start in a fresh root"
 mapfile -t quick < <(awk '/^## Quick start/ {on = 1; next} /^## / {on = 0} on && /^    [^ ]/' README.md |
-  sed -E 's/^    //; s/[[:space:]]+#.*$//')
+  sed -E 's/^    //; s/[[:space:]]+#.*$//' | tac | sed -n '/^cmake --install /,$p' | tac)
 listed=$(printf '%s\n' "${quick[@]}")
 grep -qx 'sh examples/render-example.sh' <<<"$listed" && grep -q '^cmake --install build' <<<"$listed" ||
   fail "the README's quick start no longer reads as this test expects: $listed"
@@ -247,7 +264,7 @@ for prefix in /usr/local /root/.local; do
   as_newcomer "$prefix/bin/glyphreel render examples/example.cmv --tileset $data/fixed-8x13-cp437.png \
     --colors $data/glyphreel-colors.txt --frames 0-1 --framemd5" >/dev/null ||
     fail "the command installed in $prefix cannot render with the files installed beside it"
-  [ -f "$root$prefix/share/man/man1/glyphreel.1" ] || fail "no manual page in $prefix"
+  [ -f "$root$prefix/share/man/man1/glyphreel.1.gz" ] || fail "no manual page in $prefix"
   echo "$prefix: $(tr '\n' ' ' <<<"$shown")"
 done
 cleanup
