@@ -84,7 +84,8 @@ rm -rf "$gcc_host"
 mkdir -p "$gcc_host"
 cp dist/glyphreel-windows-gcc-hosts/glyphreel.exe dist/glyphreel-windows-gcc-hosts/lib*.dll \
   dist/glyphreel-windows/x86/glyphreel.dll "$gcc_host/"
-i686-w64-mingw32-objdump -p "$gcc_host/glyphreel.exe" | grep -q 'DLL Name: libgcc_s_dw2-1.dll' ||
+imports=$(i686-w64-mingw32-objdump -p "$gcc_host/glyphreel.exe")
+grep -q 'DLL Name: libgcc_s_dw2-1.dll' <<<"$imports" ||
   { echo "windows.sh: the GCC-hosts command no longer imports libgcc_s_dw2-1.dll" >&2; exit 1; }
 WORK=$top/build-wine/compare-c-dll-in-gcc-host bash tests/windows/compare.sh "$linux_cmd" \
   "$gcc_host/glyphreel.exe"

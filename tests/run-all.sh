@@ -115,8 +115,9 @@ fi
 stage "All stages passed"
 if wanted package && [ -f build/package/skipped.txt ]; then cat build/package/skipped.txt; fi
 if wanted web && [ -f build/web-skipped.txt ]; then cat build/web-skipped.txt; fi
-# The main suite's count, as one plain closing line.
-summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null | tail -n 1)
+# The main suite's count, as one plain closing line (none when no main stage has run here).
+summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null |
+  tail -n 1 || true)
 if [ -n "$summary" ]; then
   failed=${summary%% *}
   total=${summary##* }
