@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "command/command_line.h"
+#include "dispatch/command_line.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "minihost/filters/host_filters.h"
-
 namespace minihost {
 namespace {
 
@@ -23,7 +21,7 @@ std::string Lowered(const char* name) {
 }  // namespace
 
 ScriptEnvironment::ScriptEnvironment() : autoload_folders_(DefaultAutoloadFolders()) {
-  RegisterHostFilters(*this);
+  RegisterHostFilters(*this, *this);
 }
 
 ScriptEnvironment::~ScriptEnvironment() {

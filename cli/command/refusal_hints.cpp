@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "movies/unwrap.h"
+#include "movie_tools/unwrap.h"
 #include "platform/platform.h"
 #include "refusal.h"
 

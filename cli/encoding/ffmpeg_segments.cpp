@@ -12,13 +12,12 @@
 #include <system_error>
 #include <thread>
 
-#include "command/usage_error.h"
 #include "encoding/ffmpeg_command.h"
 #include "encoding/ffmpeg_process.h"
 #include "encoding/timeline.h"
-#include "output/output_check.h"
+#include "errors/command_errors.h"
+#include "files/output_check.h"
 #include "platform/platform.h"
-#include "render/ordered_pipeline.h"
 #include "terminal/progress_bar.h"
 
 namespace glyphreel::cli {
