@@ -57,4 +57,11 @@ inline RefusalKind RefusalKindOf(const std::string& message) {
   return RefusalKind::kOther;
 }
 
+// The refusals of a movie that lost its end or a chunk's data, where the whole frames before the
+// damage can still be kept (as `glyphreel repair` keeps them).
+inline bool RepairMends(RefusalKind kind) {
+  return kind == RefusalKind::kCmvCutOff || kind == RefusalKind::kCcmvCutOff ||
+         kind == RefusalKind::kFramesUndecompressed;
+}
+
 }  // namespace glyphreel

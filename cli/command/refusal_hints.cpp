@@ -68,8 +68,7 @@ std::string MovieHint(const std::string& message, const std::string& movie) {
            ShellWord(movie) + " " + ShellWord(Beside(movie, "-unwrapped")) +
            "' writes the plain movie inside";
   }
-  if (kind == RefusalKind::kCmvCutOff || kind == RefusalKind::kCcmvCutOff ||
-      kind == RefusalKind::kFramesUndecompressed) {
+  if (RepairMends(kind)) {
     return "\nglyphreel: 'glyphreel repair " + ShellWord(movie) + " " +
            ShellWord(Beside(movie, "-repaired")) +
            "' writes a movie of every whole frame it still holds";

@@ -12,8 +12,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "clip/movie_clip.h"
+#include "gamefiles/font_name.h"
+#include "movie_tools/unwrap.h"
 #include "plugin/creation/creation.h"
 #include "refusal.h"
 #include "web_creation_host.h"
@@ -32,6 +35,7 @@ std::map<int, std::unique_ptr<const MovieClip>>& Movies() {
 
 int next_handle = 1;
 std::string last_error;
+std::string answer;  // the text gr_font_candidates gives, until its next call
 
 const MovieClip* Find(int handle) {
   const auto found = Movies().find(handle);
@@ -132,5 +136,57 @@ EMSCRIPTEN_KEEPALIVE int gr_draw_rgba(int handle, int n, uint8_t* rgba) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* gr_last_error() { return last_error.c_str(); }
+
+// What the last refusal is about, by a name a script can compare, and whether it is one that
+// repair mends: the page offers repair by these, never by the words of the message.
+EMSCRIPTEN_KEEPALIVE const char* gr_last_error_kind() {
+  using glyphreel::RefusalKind;
+  switch (glyphreel::RefusalKindOf(last_error)) {
+    case RefusalKind::kCmvCutOff:
+      return "cmv-cut-off";
+    case RefusalKind::kCcmvCutOff:
+      return "ccmv-cut-off";
+    case RefusalKind::kFramesUndecompressed:
+      return "frames-undecompressed";
+    case RefusalKind::kMovieZlibWrapped:
+      return "movie-zlib-wrapped";
+    case RefusalKind::kNoGameFolder:
+      return "no-game-folder";
+    case RefusalKind::kNoColorFile:
+      return "no-color-file";
+    case RefusalKind::kMovieContent:
+      return "movie-content";
+    case RefusalKind::kOther:
+      break;
+  }
+  return "other";
+}
+
+EMSCRIPTEN_KEEPALIVE int gr_last_error_mended_by_repair() {
+  return glyphreel::RepairMends(glyphreel::RefusalKindOf(last_error)) ? 1 : 0;
+}
+
+// The font names an init.txt's FULLFONT may mean, in the order they are tried, one a line (no
+// name holds a line break). The text is taken as bytes, so no byte of it is decoded on the way.
+// The size of the answer is in gr_answer_size(), since a name may hold any other byte.
+EMSCRIPTEN_KEEPALIVE const char* gr_font_candidates(const char* init_text, size_t size) {
+  answer.clear();
+  try {
+    const std::vector<std::string> names =
+        glyphreel::FontFileCandidates(std::string(init_text != nullptr ? init_text : "", size));
+    for (size_t i = 0; i < names.size(); ++i) answer += (i == 0 ? "" : "\n") + names[i];
+  } catch (...) {
+    answer.clear();
+  }
+  return answer.data();
+}
+
+EMSCRIPTEN_KEEPALIVE size_t gr_answer_size() { return answer.size(); }
+
+// Whether the bytes are a movie wrapped whole in one zlib stream, at any level, as `glyphreel
+// unwrap` takes it; only their start is looked at.
+EMSCRIPTEN_KEEPALIVE int gr_looks_zlib_wrapped(const uint8_t* data, size_t size) {
+  return data != nullptr && glyphreel::LooksZlibWrapped(data, size) ? 1 : 0;
+}
 
 }  // extern "C"

@@ -3,9 +3,9 @@
 // <glyphreel-player> element that any page embeds with one script tag:
 //   <script type="module" src="glyphreel-player.js"></script>
 //   <glyphreel-player src="fort.cmv" dfdir="df/"></glyphreel-player>
-import { openMovie, GlyphreelError } from "./glyphreel.js";
+import { openMovie, GlyphreelError, fontFileName, looksZlibWrapped, repairMovie, unwrapMovie } from "./glyphreel.js";
 
-export { openMovie, GlyphreelError };
+export { openMovie, GlyphreelError, fontFileName };
 
 export const MIN_SPEED = 0.25;
 export const MAX_SPEED = 8;
@@ -44,48 +44,6 @@ export function clampSpeed(speed) {
 
 // ---------------------------------------------------------------------------------------------
 // The look. The game's text files are read byte for byte, as the plug-in reads them.
-
-const BLANKS = " \t\n\v\f\r";
-
-function latin1(bytes) {
-  return new TextDecoder("latin1").decode(bytes);
-}
-
-// The value of the first "key:" up to the next ']' (or the end of the text).
-export function readTagValue(key, text) {
-  const tag = key.endsWith(":") ? key : key + ":";
-  const at = text.indexOf(tag);
-  if (at < 0) return "";
-  const close = text.indexOf("]", at);
-  return text.slice(at + tag.length, close < at + tag.length ? text.length : close);
-}
-
-function firstWord(value) {
-  let start = 0;
-  while (start < value.length && BLANKS.includes(value[start])) start++;
-  let end = start;
-  while (end < value.length && !BLANKS.includes(value[end])) end++;
-  return value.slice(start, end);
-}
-
-function trimBlanks(value) {
-  let start = 0;
-  let end = value.length;
-  while (start < end && BLANKS.includes(value[start])) start++;
-  while (end > start && BLANKS.includes(value[end - 1])) end--;
-  return value.slice(start, end);
-}
-
-// The font init.txt's FULLFONT names: the whole value (its first line, blanks around it
-// dropped) when the art folder holds a file of that name, since tileset packs name fonts with
-// spaces in them; else its first word. `hasArtFile(name)` may answer with a promise.
-export async function fontFileName(initText, hasArtFile) {
-  const value = readTagValue("FULLFONT", initText);
-  const word = firstWord(value);
-  const whole = trimBlanks(value.split(/[\r\n]/)[0]);
-  if (whole && whole !== word && (await hasArtFile(whole))) return whole;
-  return word;
-}
 
 async function fetchBytes(url, what) {
   let response;
@@ -148,7 +106,7 @@ export async function fetchLook({ dfdir, tileset, colors } = {}, base = document
         if (!fonts.has(name)) fonts.set(name, await fetchIfThere(new URL("data/art/" + encodePath(name), root)));
         return fonts.get(name);
       };
-      const name = await fontFileName(latin1(init), async (candidate) => (await fetchFont(candidate)) !== null);
+      const name = await fontFileName(init, async (candidate) => (await fetchFont(candidate)) !== null);
       if (name) {
         const font = await fetchFont(name);
         if (font) folder["data/art/" + name] = font;
@@ -184,7 +142,7 @@ export async function lookFromFolder(files) {
   const read = async (path) => new Uint8Array(await byPath.get(prefix + path).arrayBuffer());
   const folder = { "data/init/init.txt": await read("data/init/init.txt") };
   if (byPath.has(prefix + "data/init/colors.txt")) folder["data/init/colors.txt"] = await read("data/init/colors.txt");
-  const name = await fontFileName(latin1(folder["data/init/init.txt"]), (candidate) =>
+  const name = await fontFileName(folder["data/init/init.txt"], (candidate) =>
     byPath.has(prefix + "data/art/" + candidate));
   if (name && byPath.has(prefix + "data/art/" + name)) folder["data/art/" + name] = await read("data/art/" + name);
   return { gameFolder: folder };
@@ -230,21 +188,17 @@ export async function filesFromDroppedEntry(entry) {
 // Opening a recording as the command would: a zlib-wrapped movie is unwrapped first, and one
 // the core refuses as cut off or damaged is offered as what `glyphreel repair` keeps of it.
 
+// Whether the movie is wrapped whole in one zlib stream, at any level: the core's answer.
 export function isZlibWrapped(bytes) {
-  return bytes.length >= 2 && bytes[0] === 0x78 && bytes[1] === 0x9c;
-}
-
-function needsRepair(message) {
-  return /cut off|Couldn't decompress frames/.test(message);
+  return looksZlibWrapped(bytes);
 }
 
 // Gives {movie, bytes, notices} or, for a movie that repair would mend, {repair: {framesKept,
 // dropped, bytes}, error}; the core's other refusals are thrown as they are.
 export async function openRecording(bytes, look, name = "movie.cmv") {
   const notices = [];
-  if (isZlibWrapped(bytes)) {
-    const tools = await import("./movie-tools.js");
-    const plain = await tools.unwrapMovie(bytes, name);
+  if (await looksZlibWrapped(bytes)) {
+    const plain = await unwrapMovie(bytes, name);
     notices.push(
       `${name} was wrapped whole in one zlib stream (as 'glyphreel unwrap' takes it); ` +
         `it was unwrapped here from ${bytes.length} to ${plain.length} bytes`);
@@ -253,11 +207,10 @@ export async function openRecording(bytes, look, name = "movie.cmv") {
   try {
     return { movie: await openMovie(bytes, look, { name }), bytes, notices };
   } catch (error) {
-    if (!needsRepair(String(error.message))) throw error;
-    const tools = await import("./movie-tools.js");
+    if (!error.mendedByRepair) throw error;
     let repair;
     try {
-      repair = await tools.repairMovie(bytes, name);
+      repair = await repairMovie(bytes, name);
     } catch (repairError) {
       throw new GlyphreelError(`${error.message}\n${repairError.message}`);
     }

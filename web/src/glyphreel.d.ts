@@ -1,9 +1,23 @@
 // Type declarations for glyphreel.js.
 
+/** What a refusal is about, as the core tells it. */
+export type RefusalKind =
+  | "cmv-cut-off"
+  | "ccmv-cut-off"
+  | "frames-undecompressed"
+  | "movie-zlib-wrapped"
+  | "no-game-folder"
+  | "no-color-file"
+  | "movie-content"
+  | "other";
+
 /** A refusal of the core, carrying the plug-in's message ("Glyphreel: ..."). */
 export class GlyphreelError extends Error {
-  constructor(message: string);
+  constructor(message: string, facts?: { kind?: RefusalKind; mendedByRepair?: boolean });
   readonly name: "GlyphreelError";
+  readonly kind: RefusalKind;
+  /** Whether `glyphreel repair` (repairMovie) mends it: a movie cut off or with a chunk broken. */
+  readonly mendedByRepair: boolean;
 }
 
 /** Bytes as openMovie takes them; a string is taken as UTF-8 text. */
@@ -65,3 +79,22 @@ export function openMoviePaths(
   tileset?: string | null,
   colors?: string | null,
 ): Movie;
+
+/** Whether the bytes are a movie wrapped whole in one zlib stream, at any level. */
+export function looksZlibWrapped(bytes: Bytes): Promise<boolean>;
+/** The plain movie inside a zlib-wrapped one, as `glyphreel unwrap` writes it. */
+export function unwrapMovie(bytes: Bytes, name?: string): Promise<Uint8Array>;
+/** What `glyphreel repair` keeps of a cut-off or damaged movie; throws when nothing is kept. */
+export function repairMovie(
+  bytes: Bytes,
+  name?: string,
+): Promise<{ bytes: Uint8Array; framesKept: number; intact: boolean; dropped: string[] }>;
+/**
+ * The font an init.txt's FULLFONT names, as the plug-in finds it in data/art/: `initText` is the
+ * file's bytes (or a string of them, one character a byte); `hasArtFile` says which of the
+ * names it may mean the art folder holds.
+ */
+export function fontFileName(
+  initText: Bytes,
+  hasArtFile: (name: string) => boolean | Promise<boolean>,
+): Promise<string>;
