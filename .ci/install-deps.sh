@@ -2,18 +2,19 @@
 # install-deps.sh GROUP...: makes sure the Debian packages of the named groups are installed.
 # As root it installs what is missing with apt-get; otherwise it prints the apt-get line to run
 # and fails. Groups: build (compilers, clang for the cross-target layout checks, zlib, stb,
-# GoogleTest, libav for the built-in encoder), bench, video (ffmpeg), fuzz (clang and its
-# sanitizer runtimes, valgrind), windows (MinGW-w64 for 32 and 64 bits, Wine, and GNU time for
-# the memory the Windows build takes), package (cpack's dpkg-shlibdeps and file, groff for the
-# manual page, debootstrap for the fresh root the package is installed in), web (emscripten,
-# cmake, and dpkg-dev to unpack zlib's source package, for which a deb-src entry is added where
-# apt has none; node and npm for the converter's parts, the bundler and the test drivers; and the
-# Chromium and Firefox the browser tests run in).
+# GoogleTest, libav for the built-in encoder, tmux for the terminal player's test), bench,
+# video (ffmpeg), fuzz (clang and its sanitizer runtimes, valgrind), windows (MinGW-w64 for 32
+# and 64 bits, Wine, and GNU time for the memory the Windows build takes), package (cpack's
+# dpkg-shlibdeps and file, groff for the manual page, debootstrap for the fresh root the
+# package is installed in), web (emscripten, cmake, and dpkg-dev to unpack zlib's source
+# package, for which a deb-src entry is added where apt has none; node and npm for the
+# converter's parts, the bundler and the test drivers; and the Chromium and Firefox the browser
+# tests run in).
 set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build) echo "build-essential clang cmake pkg-config git zlib1g-dev libstb-dev libgtest-dev googletest libavcodec-dev libavformat-dev libavutil-dev libswscale-dev" ;;
+    build) echo "build-essential clang cmake pkg-config git zlib1g-dev libstb-dev libgtest-dev googletest libavcodec-dev libavformat-dev libavutil-dev libswscale-dev tmux" ;;
     bench) echo "libbenchmark-dev" ;;
     video) echo "ffmpeg" ;;
     fuzz) echo "clang libclang-rt-14-dev llvm valgrind" ;;

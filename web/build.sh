@@ -9,7 +9,7 @@
 #                              is one file holding everything the player loads, its worker included
 #   glyphreel-export.js (+ .d.ts), vendor/                    the converter, its muxer and GIF encoder
 #                              beside their licences
-#   index.html, page.js, page.css, glyphreel-icon.svg, example.cmv   the page
+#   index.html, page.js, find-box.js, page.css, glyphreel-icon.svg, example.cmv   the page
 # What is built on the way (the CMake trees of the two cores, zlib's source, the npm packages) goes
 # into OUT-build/ (build/web-build/). Nothing is installed here: .ci/install-deps.sh web does that,
 # and this says what is missing.
@@ -130,8 +130,8 @@ cp "$top/web/src/glyphreel.js" "$top/web/src/glyphreel.d.ts" "$top/web/src/packa
 # Every module of the player, however it is split, with its declarations.
 cp "$top"/web/player/*.js "$top"/web/player/*.d.ts "$out/"
 cp "$top/web/export/glyphreel-export.js" "$top/web/export/glyphreel-export.d.ts" "$out/"
-cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/page.css" \
-  "$top/web/page/glyphreel-icon.svg" "$top/examples/example.cmv" "$out/"
+cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/find-box.js" \
+  "$top/web/page/page.css" "$top/web/page/glyphreel-icon.svg" "$top/examples/example.cmv" "$out/"
 modules=$npm_dir/node_modules
 cp "$modules/mediabunny/dist/bundles/mediabunny.min.mjs" "$out/vendor/mediabunny.js"
 cp "$modules/mediabunny/LICENSE" "$out/vendor/mediabunny.LICENSE"

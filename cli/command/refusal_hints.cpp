@@ -28,9 +28,17 @@ std::string Beside(const std::string& movie, const std::string& suffix) {
   return movie.substr(0, dot) + suffix + movie.substr(dot);
 }
 
+// What to name where the bundled palette is found nowhere.
+std::string BundledPalette() {
+  const std::string file = BundledPaletteFile();
+  return file.empty() ? "examples/glyphreel-colors.txt of Glyphreel's source" : file;
+}
+
+}  // namespace
+
 // Where the palette of the game's default colours that comes with Glyphreel is: installed in
 // the share folder beside the command's, or in the source tree the command was built from.
-std::string BundledPalette() {
+std::string BundledPaletteFile() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
     const std::filesystem::path installed = std::filesystem::path(executable).parent_path() /
@@ -40,10 +48,8 @@ std::string BundledPalette() {
 #ifdef GLYPHREEL_SOURCE_PALETTE
   if (IsFile(GLYPHREEL_SOURCE_PALETTE)) return GLYPHREEL_SOURCE_PALETTE;
 #endif
-  return "examples/glyphreel-colors.txt of Glyphreel's source";
+  return "";
 }
-
-}  // namespace
 
 std::string ShellWord(const std::string& text) {
   const bool plain = !text.empty() && text.find_first_not_of(

@@ -19,6 +19,9 @@
 #include "movie_tools/unwrap.h"
 #include "plugin/creation/creation.h"
 #include "refusal.h"
+#include "text/json_text.h"
+#include "text/screen_text.h"
+#include "text/text_search.h"
 #include "web_creation_host.h"
 
 namespace {
@@ -133,6 +136,69 @@ EMSCRIPTEN_KEEPALIVE int gr_draw_rgba(int handle, int n, uint8_t* rgba) {
     return -1;
   }
   return 0;
+}
+
+// The rows of frame n's screen, top first, each followed by a line end; null, with the message
+// in gr_last_error(), for a frame the movie lacks or a failure to read it. Valid until the next
+// call of this function or gr_find.
+EMSCRIPTEN_KEEPALIVE const char* gr_frame_text(int handle, int n) {
+  static std::string text;
+  const MovieClip* m = Find(handle);
+  if (m == nullptr) {
+    last_error = "Glyphreel: no such movie is open";
+    return nullptr;
+  }
+  const glyphreel::MovieStore& movie = m->movie();
+  if (n < 0 || n >= movie.frame_count()) {
+    last_error = "Glyphreel: the movie has no frame " + std::to_string(n);
+    return nullptr;
+  }
+  try {
+    const glyphreel::StoredFrame frame = movie.Frame(n);
+    text.clear();
+    for (const std::string& row :
+         glyphreel::ScreenRows({frame.glyphs, movie.columns(), movie.rows()})) {
+      text += row;
+      text += '\n';
+    }
+    return text.c_str();
+  } catch (...) {
+    last_error = DrawFailureMessage();
+    return nullptr;
+  }
+}
+
+// The hits of `needle` (UTF-8) in movie order as a JSON array of objects with frame,
+// lastFrame, time (seconds), row, column and line; at most `limit` of them unless it is 0.
+// Null, with the message in gr_last_error(), for a text no screen can show or a failure.
+EMSCRIPTEN_KEEPALIVE const char* gr_find(int handle, const char* needle, int ignore_case,
+                                         int limit) {
+  static std::string json;
+  const MovieClip* m = Find(handle);
+  if (m == nullptr || needle == nullptr) {
+    last_error = "Glyphreel: no such movie is open";
+    return nullptr;
+  }
+  try {
+    glyphreel::TextQuery query{needle, ignore_case != 0,
+                               limit > 0 ? static_cast<size_t>(limit) : 0};
+    json = "[";
+    glyphreel::FindText(m->movie(), query, [&](const glyphreel::TextHit& hit) {
+      if (json.size() > 1) json += ',';
+      json += "{\"frame\":" + std::to_string(hit.first_frame) +
+              ",\"lastFrame\":" + std::to_string(hit.last_frame) +
+              ",\"time\":" + std::to_string(hit.centiseconds / 100) + "." +
+              std::to_string(hit.centiseconds % 100 / 10) + std::to_string(hit.centiseconds % 10) +
+              ",\"row\":" + std::to_string(hit.row) + ",\"column\":" + std::to_string(hit.column) +
+              ",\"line\":" + glyphreel::JsonString(hit.line) + "}";
+      return true;
+    });
+    json += "]";
+    return json.c_str();
+  } catch (...) {
+    last_error = DrawFailureMessage();
+    return nullptr;
+  }
 }
 
 EMSCRIPTEN_KEEPALIVE const char* gr_last_error() { return last_error.c_str(); }

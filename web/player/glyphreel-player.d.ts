@@ -1,5 +1,5 @@
 // Type declarations for glyphreel-player.js.
-import { GlyphreelError, Look, Movie, fontFileName, openMovie } from "./glyphreel.js";
+import { FindOptions, GlyphreelError, Look, Movie, TextHit, fontFileName, openMovie } from "./glyphreel.js";
 
 export { GlyphreelError, fontFileName, openMovie };
 
@@ -112,6 +112,14 @@ export class GlyphreelPlayerElement extends HTMLElement {
   play(): void;
   pause(): void;
   seek(seconds: number): void;
+  /** The moments `text` was on the screen, in movie order. */
+  find(text: string, options?: FindOptions): Promise<TextHit[]>;
+  /** The shown frame's text, rows ending "\n"; or only a rectangle of its cells. */
+  frameText(cells?: { column: number; row: number; columns: number; rows: number } | null): string;
+  /** The cell of the grid under a point of the page, or null. */
+  cellAt(clientX: number, clientY: number): { column: number; row: number } | null;
+  /** Marks the hits on the seek bar; none clears them. */
+  showHits(hits?: TextHit[]): void;
   toggleFullscreen(): void;
   handleKey(event: KeyboardEvent): boolean;
   /** A message in place of the picture. */

@@ -460,6 +460,10 @@ canvas.fit { width: 100%; height: auto; }
 .controls input[type=range] { flex: 1 1 12em; min-width: 8em; }
 .controls button, .controls select { font: inherit; background: #333; color: #eee; border: 1px solid #555; border-radius: 3px; }
 .time { font-variant-numeric: tabular-nums; white-space: nowrap; }
+.seekbar { flex: 1 1 12em; min-width: 8em; position: relative; display: flex; }
+.seekbar input { flex: 1 1 auto; }
+.markers { position: absolute; inset: 0 8px; pointer-events: none; }
+.markers span { position: absolute; top: 0; bottom: 0; width: 2px; background: #fc3; opacity: .8; }
 `;
 
 const TEMPLATE = `
@@ -470,7 +474,7 @@ const TEMPLATE = `
 </div>
 <div class="controls" part="controls">
   <button class="play" title="play / pause (space)">▶</button>
-  <input class="seek" type="range" min="0" max="0" step="1" value="0" aria-label="position (frame)">
+  <span class="seekbar"><input class="seek" type="range" min="0" max="0" step="1" value="0" aria-label="position (frame)"><span class="markers" part="markers"></span></span>
   <span class="time"></span>
   <select class="speed" title="speed ([ and ])" aria-label="speed">${SPEEDS.map((s) => `<option value="${s}">${s}x</option>`).join("")}</select>
   <label title="loop (l)"><input class="loop" type="checkbox"> loop</label>
@@ -494,7 +498,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._ui = {
       frame: $(".frame"), canvas: $("canvas"), message: $(".message"), controls: $(".controls"),
       play: $(".play"), seek: $(".seek"), time: $(".time"), speed: $(".speed"), loop: $(".loop"),
-      zoom: $(".zoom"), full: $(".full"),
+      zoom: $(".zoom"), full: $(".full"), markers: $(".markers"),
     };
     this.player = new Player(this._ui.canvas);
     for (const type of PLAYER_EVENTS) {
@@ -565,6 +569,48 @@ export class GlyphreelPlayerElement extends HTMLElement {
   }
   seek(seconds) {
     this.player.seek(seconds);
+  }
+
+  // The moments `text` was on the screen ({ ignoreCase, limit }), in movie order: objects with
+  // frame, lastFrame, time, row, column and line.
+  async find(text, options = {}) {
+    if (!this.player.movie) throw new Error("no movie is open");
+    return this.player.movie.find(text, options);
+  }
+
+  // The shown frame's text, rows ending "\n"; with `cells` ({ column, row, columns, rows }) only
+  // that rectangle of it.
+  frameText(cells = null) {
+    if (!this.player.movie || this.player.frames === 0) return "";
+    const rows = this.player.movie.frameText(this.player.currentFrame).split("\n").slice(0, -1);
+    if (!cells) return rows.map((row) => row + "\n").join("");
+    return rows
+      .slice(cells.row, cells.row + cells.rows)
+      .map((row) => Array.from(row).slice(cells.column, cells.column + cells.columns).join("") + "\n")
+      .join("");
+  }
+
+  // The cell of the movie's grid under a point of the page (clientX, clientY), or null.
+  cellAt(x, y) {
+    const box = this._ui.canvas.getBoundingClientRect();
+    if (!this._grid || box.width === 0 || box.height === 0) return null;
+    const column = Math.floor(((x - box.left) / box.width) * this._grid.columns);
+    const row = Math.floor(((y - box.top) / box.height) * this._grid.rows);
+    if (column < 0 || row < 0 || column >= this._grid.columns || row >= this._grid.rows) return null;
+    return { column, row };
+  }
+
+  // Marks the hits' first frames on the seek bar (none: clears them).
+  showHits(hits = []) {
+    const frames = Math.max(1, this.player.frames - 1);
+    this._ui.markers.replaceChildren(
+      ...hits.map((hit) => {
+        const mark = document.createElement("span");
+        mark.style.left = `${(100 * hit.frame) / frames}%`;
+        mark.title = `${formatTime(hit.time)} · frame ${hit.frame}`;
+        return mark;
+      }),
+    );
   }
 
   // The options of `names` (all by default), so that changing one keeps what the viewer set of
@@ -720,6 +766,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._posterOnce = null;
     this._grid = movieGrid(bytes);
     this._bytes = bytes;
+    this.showHits();
     this.player.setMovie(movie);
     this._ui.message.hidden = true;
     this._ui.canvas.hidden = false;

@@ -64,8 +64,33 @@ export class Movie {
   readonly fps: number;
   /** Draws frame n as RGBA, top row first, into rgba (width x height x 4 bytes); returns rgba. */
   drawFrame<T extends Uint8ClampedArray | Uint8Array>(n: number, rgba: T): T;
+  /** Frame n's screen as text: its rows, top first, as wide as the grid, each ending "\n". */
+  frameText(n: number): string;
+  /** The moments `text` was on the screen, in movie order. */
+  find(text: string, options?: FindOptions): TextHit[];
   /** Frees the movie. */
   close(): void;
+}
+
+export interface FindOptions {
+  /** A-Z and a-z alike. */
+  ignoreCase?: boolean;
+  /** At most this many hits; 0 or left out: all. */
+  limit?: number;
+}
+
+/** The text at one place over a run of consecutive frames that show it there. */
+export interface TextHit {
+  frame: number;
+  lastFrame: number;
+  /** Seconds, when `frame` begins. */
+  time: number;
+  /** From 0, the top. */
+  row: number;
+  /** From 0, the left. */
+  column: number;
+  /** The row's text in `frame`. */
+  line: string;
 }
 
 /** Whether the engine runs WebAssembly's 128-bit SIMD (and so loads the SIMD core). */

@@ -85,6 +85,8 @@ function makeCore(module, simd) {
         kind: module.UTF8ToString(module._gr_last_error_kind()),
         mendedByRepair: module._gr_last_error_mended_by_repair() !== 0,
       }),
+    frameText: module.cwrap("gr_frame_text", "number", ["number", "number"]),
+    find: module.cwrap("gr_find", "number", ["number", "string", "number", "number"]),
     opens: 0,
   };
   makeFolders(module.FS, OPEN_FOLDER);
@@ -255,6 +257,32 @@ export class Movie {
     // Read the heap only now: drawing may have grown the memory, which replaces its view.
     rgba.set(this.#core.module.HEAPU8.subarray(this.#buffer, this.#buffer + this.#bytes));
     return rgba;
+  }
+
+  // The text frame n's screen shows: its rows, top first, each exactly as wide as the grid and
+  // followed by "\n", with each cell's code page 437 glyph as its Unicode character.
+  frameText(n) {
+    if (this.#handle === 0) throw new GlyphreelError("Glyphreel: the movie is closed");
+    if (!Number.isInteger(n) || n < 0 || n >= this.frames) {
+      throw new RangeError(`frame ${n} is not a frame of this movie (0 to ${this.frames - 1})`);
+    }
+    const text = this.#core.frameText(this.#handle, n);
+    if (text === 0) throw new GlyphreelError(this.#core.lastError());
+    return this.#core.module.UTF8ToString(text);
+  }
+
+  // The moments `text` was on the screen, in movie order: objects with frame and lastFrame (the
+  // run of frames that show it at one place), time (seconds, when frame begins), row and column
+  // (from 0, the top left) and line (the row's text). options.ignoreCase takes A-Z and a-z
+  // alike; options.limit stops after that many hits.
+  find(text, options = {}) {
+    if (this.#handle === 0) throw new GlyphreelError("Glyphreel: the movie is closed");
+    refuseNul(text, "the text");
+    const limit = options.limit ?? 0;
+    if (!Number.isInteger(limit) || limit < 0) throw new RangeError(`limit ${limit} is not a count`);
+    const json = this.#core.find(this.#handle, String(text), options.ignoreCase ? 1 : 0, limit);
+    if (json === 0) throw new GlyphreelError(this.#core.lastError());
+    return JSON.parse(this.#core.module.UTF8ToString(json));
   }
 
   // Frees the movie; drawing afterwards is an error. Closing twice does nothing.
