@@ -91,10 +91,8 @@ void Core(benchmark::State& state) {
   sheet.width = m.sheet.width;
   sheet.height = m.sheet.height;
   sheet.pixel_type = glyphreel::kPixelTypeRgb32;
-  sheet.frame_zero = [&m] {
-    return glyphreel::TilesetPixels::Copy(
-        {m.sheet.bytes.data(), m.sheet.width * 4, m.sheet.width * 4, m.sheet.height});
-  };
+  sheet.frame_zero = glyphreel::TilesetPixels::Copy(
+      {m.sheet.bytes.data(), m.sheet.width * 4, m.sheet.width * 4, m.sheet.height});
   const glyphreel::MovieClip clip(std::move(bytes), std::move(sheet), m.colors);
   // Into a new frame of our host each time, as the faces draw, so that only the face differs.
   minihost::ScriptEnvironment env;
