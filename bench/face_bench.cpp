@@ -166,13 +166,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double core = reporter.Get("CoreDrawFrame");
-  for (const char* face : {"CppFaceGetFrame", "CFaceGetFrame", "VsFaceGetFrame"}) {
-    const double through_face = reporter.Get(face);
-    if (core > 0 && through_face > 0) {
-      std::printf("ratio %s/core %.3f\n", face, through_face / core);
-    }
+  reporter.RunRounds();
+  for (const std::string face : {"CppFaceGetFrame", "CFaceGetFrame", "VsFaceGetFrame"}) {
+    if (!reporter.Ran("CoreDrawFrame") || !reporter.Ran(face)) continue;
+    reporter.PrintRatio(face + "/core", [&](int round) {
+      return reporter.Get(face, round) / reporter.Get("CoreDrawFrame", round);
+    });
   }
   benchmark::Shutdown();
   return 0;
