@@ -1,9 +1,12 @@
-# cmake -DDIST_DIR=... -DFILES=a|b -DTEXTS_DIR=... -DTEXTS=c|d -P make-dist.cmake
+# cmake -DDIST_DIR=... -DFILES=a|b -DTEXTS_DIR=... -DTEXTS=c|d -DLICENSE=... -DNOTICES=e|f
+#       -P make-dist.cmake
 # Lays out this build's part of a Windows package afresh: FILES copied as they are into DIST_DIR,
 # TEXTS, every one of which must be there, into TEXTS_DIR (DIST_DIR when not given) with Windows
-# line ends, so that every Windows editor shows them as written.
+# line ends, so that every Windows editor shows them as written; so too LICENSE, as LICENSE.txt,
+# and NOTICES, into TEXTS_DIR/licenses.
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" TEXTS "${TEXTS}")
+string(REPLACE "|" ";" NOTICES "${NOTICES}")
 if(NOT TEXTS_DIR)
   set(TEXTS_DIR "${DIST_DIR}")
 endif()
@@ -12,13 +15,26 @@ file(MAKE_DIRECTORY "${DIST_DIR}" "${TEXTS_DIR}")
 foreach(f IN LISTS FILES)
   file(COPY "${f}" DESTINATION "${DIST_DIR}")
 endforeach()
-foreach(t IN LISTS TEXTS)
-  if(NOT EXISTS "${t}")
-    message(FATAL_ERROR "Glyphreel: the Windows package needs ${t}, which is not there")
+# write_text(SOURCE DESTINATION)
+function(write_text source destination)
+  if(NOT EXISTS "${source}")
+    message(FATAL_ERROR "Glyphreel: the Windows package needs ${source}, which is not there")
   endif()
-  file(READ "${t}" text)
+  file(READ "${source}" text)
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${destination}" "${text}")
+endfunction()
+foreach(t IN LISTS TEXTS)
   get_filename_component(name "${t}" NAME)
-  file(WRITE "${TEXTS_DIR}/${name}" "${text}")
+  write_text("${t}" "${TEXTS_DIR}/${name}")
+endforeach()
+if(NOT LICENSE OR NOT NOTICES)
+  message(FATAL_ERROR "Glyphreel: a Windows package carries the licence and its notices")
+endif()
+write_text("${LICENSE}" "${TEXTS_DIR}/LICENSE.txt")
+file(REMOVE_RECURSE "${TEXTS_DIR}/licenses")
+foreach(n IN LISTS NOTICES)
+  get_filename_component(name "${n}" NAME)
+  write_text("${n}" "${TEXTS_DIR}/licenses/${name}")
 endforeach()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clip/cell_renderer.h"
+#include "clip/drawn_picture.h"
 #include "clip/frame_store.h"
 #include "clip/glyph_sheet.h"
 #include "clip/planar_view.h"
@@ -43,27 +44,24 @@ struct ClipProperties {
   int64_t num_audio_samples = 0;
 };
 
-// The tileset as its host describes it: a 16 by 16 grid of glyphs, so each glyph is a 16th of
-// its width and of its height. Its frame 0 is asked for once, and only when these facts pass.
+// The tileset as its host gives it: a 16 by 16 grid of glyphs, so each glyph is a 16th of its
+// width and of its height, and its frame 0, kept for the clip's whole life. The frame is a view
+// without pixels where the host gave none, or where the picture has none to give (it is not RGB32,
+// or of no size).
 struct TilesetSheet {
   int width = 0;
   int height = 0;
   int pixel_type = 0;  // in the host family's codes
-  std::function<TilesetPixels()> frame_zero;
+  TilesetPixels frame_zero;
 };
-
-// The tileset's judges, for the steps of the tileset's making that must judge before the clip
-// is made (the transparency scan reads frame 0; every step must give RGB32). Raise Refusal.
-void RequireRgb32Tileset(int pixel_type);
-void RequireFrameZero(const TilesetPixels& frame);
 
 class MovieClip {
  public:
-  // Keeps frame 0 of `tileset`, reads the palette at `palette_path`, checks the whole of
-  // `movie_bytes` into the frame store (which keeps a CMV's bytes, still compressed) and releases
-  // the path, the tileset's frame source, and any bytes not kept, when construction ends, whether
-  // it succeeds or not. Raises Refusal, with the full "Glyphreel: " message, for everything it
-  // refuses; running out of memory once the tileset's frame 0 is kept is refused as well.
+  // Judges and keeps frame 0 of `tileset`, reads the palette at `palette_path`, checks the whole
+  // of `movie_bytes` into the frame store (which keeps a CMV's bytes, still compressed) and
+  // releases the path, and any bytes not kept, when construction ends, whether it succeeds or
+  // not; the tileset's frame goes with a refusal. Raises Refusal, with the full "Glyphreel: "
+  // message, for everything it refuses, running out of memory included.
   MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset, std::string palette_path,
             ChannelOrder order = ChannelOrder::kBgra);
 
@@ -79,6 +77,11 @@ class MovieClip {
   // clamps); a movie without frames shows opaque black. May have to inflate the frame's chunk:
   // raises Refusal when memory runs out for it.
   void DrawFrame(int n, PictureView out) const;
+  // The same picture, drawn over what `drawn` says `out` shows: when that is the frame shown as
+  // n or the one before it, drawn by this clip into this very picture (and left alone since),
+  // only the cells that differ are drawn; else every cell. Either way `out` ends as DrawFrame
+  // leaves it, and `drawn` then says so; when drawing fails, `drawn` forgets.
+  void DrawFrameOver(int n, PictureView out, DrawnPicture& drawn) const;
   // The same picture as three planes, red, green and blue, rows top first, each of width x
   // height bytes.
   void DrawFramePlanar(int n, const PlanarView& out) const;
@@ -90,14 +93,13 @@ class MovieClip {
   const MovieStore& movie() const { return frames_->movie(); }
 
  private:
-  void KeepFrameZero(TilesetSheet tileset);
-  void CheckTileset(int pixel_type) const;
+  void CheckTileset(const TilesetSheet& tileset) const;
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
   void SetProperties(FrameRate rate);
-  // Hands the cells of the frame shown as n to `draw`; false, calling nothing, for a movie
-  // without frames.
-  bool DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const;
+  // Hands the number and the cells of the frame shown as n to `draw`, which may keep them;
+  // false, calling nothing, for a movie without frames.
+  bool DrawShown(int n, const std::function<void(int shown, HeldFrameCells& frame)>& draw) const;
   void ExchangeRedAndBlue();
 
   // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,
