@@ -63,8 +63,12 @@ int Run(int argc, char** argv) {
     }
     const auto clip = Open(argv[2], argv[3]);
     const glyphreel::ClipProperties& p = clip->properties();
-    std::vector<uint8_t> picture(static_cast<size_t>(p.width) * p.height * 4);
-    const glyphreel::PictureView out{picture.data(), p.width * 4};
+    // In whole cache lines, as the browser face's picture and a host's frame are.
+    struct alignas(64) CacheLine {
+      uint8_t bytes[64];
+    };
+    std::vector<CacheLine> picture((static_cast<size_t>(p.width) * p.height * 4 + 63) / 64);
+    const glyphreel::PictureView out{picture.data()->bytes, p.width * 4};
     glyphreel::DrawnPicture drawn;
     const bool play = command == "play";
     const Clock::time_point start = Clock::now();

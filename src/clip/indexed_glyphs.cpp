@@ -108,8 +108,8 @@ void IndexedGlyphs::PreparePatterns(size_t memory_cap) {
   if (kind_count_ > 2 || glyph_width_ < 8) return;
   const size_t groups = (static_cast<size_t>(glyph_width_) + 7) / 8;
   const size_t pattern_count = size_t{kGlyphs} * static_cast<size_t>(glyph_height_) * groups;
-  if (memory_bytes() + kPatternBytes + pattern_count > memory_cap) return;
-  std::vector<uint8_t> patterns(pattern_count);
+  if (memory_bytes() + kPatternBytes + 2 * pattern_count > memory_cap) return;
+  std::vector<uint8_t> patterns(2 * pattern_count);
   const size_t width = static_cast<size_t>(glyph_width_);
   uint8_t* pattern = patterns.data();
   for (size_t row = 0; row < size_t{kGlyphs} * static_cast<size_t>(glyph_height_); ++row) {
@@ -118,7 +118,9 @@ void IndexedGlyphs::PreparePatterns(size_t memory_cap) {
       const size_t first = std::min(group * 8, width - 8);
       uint8_t bits = 0;
       for (int i = 0; i < 8; ++i) bits = static_cast<uint8_t>(bits | (kind[first + i] & 1) << i);
-      *pattern++ = bits;
+      // Each half as the offset of its drawn pixels, which the kernel adds as it is.
+      *pattern++ = static_cast<uint8_t>((bits & 15) * 16);
+      *pattern++ = static_cast<uint8_t>((bits >> 4) * 16);
     }
   }
   std::vector<uint8_t> pixels(kPatternBytes);

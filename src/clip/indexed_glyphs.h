@@ -34,9 +34,9 @@ struct IndexedTables {
   // Only there too, and only for sheets of at most 2 kinds with glyphs at least 8 wide (else
   // null): each glyph row cut into `row_groups` groups of 8 pixels (the last one ending at the
   // row's end, so overlapping the one before when the width is no multiple of 8), each group as
-  // the byte whose bit i is pixel i's number, glyph g's groups starting at g x glyph height x
-  // row_groups; and for each attribute (a x 256) the 16 groups of 4 drawn pixels that each half
-  // of such a byte stands for, 16 bytes each.
+  // two bytes, 16 x the 4 bits of its first and of its last 4 pixels' numbers (bit i pixel i's),
+  // glyph g's groups starting at 2 x g x glyph height x row_groups; and for each attribute
+  // (a x 256) the 16 groups of 4 drawn pixels that such 4 bits stand for, 16 bytes each.
   const uint8_t* group_patterns;
   const uint8_t* pattern_pixels;
   int row_groups;

@@ -114,8 +114,8 @@ void DrawCells(const FrameCells& cells, PictureView out, const IndexedTables& ta
 }
 
 // The same walk for sheets of two kinds: each group of 8 pixels copied, 4 at a time, from the
-// drawn pixels its numbers pick (groups of a row no multiple of 8 overlap, drawing the same bytes
-// twice).
+// drawn pixels its two offsets pick (groups of a row no multiple of 8 overlap, drawing the same
+// bytes twice).
 template <int kWidth>
 struct PatternDrawer {
   const FrameCells& cells;
@@ -129,32 +129,34 @@ struct PatternDrawer {
     const uint8_t* pixels;
   };
   Source SourceOf(size_t x) const {
-    return {tables.group_patterns + static_cast<size_t>(cells.glyphs[x]) *
+    return {tables.group_patterns + static_cast<size_t>(cells.glyphs[x]) * 2 *
                                         static_cast<size_t>(tables.glyph_height) *
                                         static_cast<size_t>(groups),
             tables.pattern_pixels + static_cast<size_t>(cells.attributes[x] & 0x7F) * 256};
   }
   void Row(uint8_t* out, const Source& source) const {
-    for (int g = 0; g < groups; ++g) {
-      const unsigned bits = source.patterns[g];
+    const int count = kWidth == 8 ? 1 : groups;
+    for (int g = 0; g < count; ++g) {
       uint8_t* to = out + 4 * (kWidth == 8 ? 0 : g + 1 < groups ? 8 * g : width - 8);
-      wasm_v128_store(to, wasm_v128_load(source.pixels + 16 * (bits & 15)));
-      wasm_v128_store(to + 16, wasm_v128_load(source.pixels + 16 * (bits >> 4)));
+      wasm_v128_store(to, wasm_v128_load(source.pixels + source.patterns[2 * g]));
+      wasm_v128_store(to + 16, wasm_v128_load(source.pixels + source.patterns[2 * g + 1]));
     }
   }
   void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
     const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
+    const ptrdiff_t step = 2 * (kWidth == 8 ? 1 : groups);
     Source left = SourceOf(left_cell), right = SourceOf(right_cell);
     for (int k = 0; k < tables.glyph_height; ++k, tile += pitch) {
       Row(tile, left);
       Row(tile + tile_row_bytes, right);
-      left.patterns += groups;
-      right.patterns += groups;
+      left.patterns += step;
+      right.patterns += step;
     }
   }
   void operator()(uint8_t* tile, size_t cell) const {
+    const ptrdiff_t step = 2 * (kWidth == 8 ? 1 : groups);
     Source last = SourceOf(cell);
-    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch, last.patterns += groups) {
+    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch, last.patterns += step) {
       Row(tile, last);
     }
   }

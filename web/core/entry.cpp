@@ -28,11 +28,17 @@ namespace {
 
 using glyphreel::MovieClip;
 
+// The picture's memory in whole cache lines: the kernels' 16-byte stores then never straddle
+// two lines, and two neighbouring cells of 8 pixels fill one line.
+struct alignas(64) CacheLine {
+  uint8_t bytes[64];
+};
+
 // An open movie and the picture it draws into, made when it opens, which remembers the
 // frame it shows so that the next one in order redraws only the cells that changed.
 struct OpenMovie {
   std::unique_ptr<const MovieClip> clip;
-  std::vector<uint8_t> picture;
+  std::vector<CacheLine> picture;
   glyphreel::DrawnPicture drawn;
 };
 
@@ -99,7 +105,9 @@ EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, con
     const glyphreel::ClipProperties& p = opened->properties();
     movie.clip = std::move(opened);
     try {
-      movie.picture.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4);
+      const size_t bytes = static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4;
+      if (bytes > SIZE_MAX - sizeof(CacheLine)) throw std::bad_alloc();
+      movie.picture.resize((bytes + sizeof(CacheLine) - 1) / sizeof(CacheLine));
     } catch (const std::bad_alloc&) {
       last_error = "Glyphreel: out of memory while opening the movie";
       return 0;
@@ -176,12 +184,12 @@ EMSCRIPTEN_KEEPALIVE uint8_t* gr_frame_view(int handle, int n) {
     return nullptr;
   }
   try {
-    movie.clip->DrawFrameOver(n, TopFirst(p, movie.picture.data()), movie.drawn);
+    movie.clip->DrawFrameOver(n, TopFirst(p, movie.picture.data()->bytes), movie.drawn);
   } catch (...) {
     last_error = DrawFailureMessage();
     return nullptr;
   }
-  return movie.picture.data();
+  return movie.picture.data()->bytes;
 }
 
 // The rows of frame n's screen, top first, each followed by a line end; null, with the message
