@@ -146,7 +146,8 @@ struct PatternDrawer {
     const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
     const ptrdiff_t step = 2 * (kWidth == 8 ? 1 : groups);
     Source left = SourceOf(left_cell), right = SourceOf(right_cell);
-    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch) {
+    const uint8_t* const end = left.patterns + step * tables.glyph_height;
+    for (; left.patterns != end; tile += pitch) {
       Row(tile, left);
       Row(tile + tile_row_bytes, right);
       left.patterns += step;
