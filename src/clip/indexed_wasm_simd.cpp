@@ -134,12 +134,16 @@ struct PatternDrawer {
                                         static_cast<size_t>(groups),
             tables.pattern_pixels + static_cast<size_t>(cells.attributes[x] & 0x7F) * 256};
   }
+  // A group's two offsets are read together: the engine's loads, more than its arithmetic, are
+  // what this loop waits on.
   void Row(uint8_t* out, const Source& source) const {
     const int count = kWidth == 8 ? 1 : groups;
     for (int g = 0; g < count; ++g) {
       uint8_t* to = out + 4 * (kWidth == 8 ? 0 : g + 1 < groups ? 8 * g : width - 8);
-      wasm_v128_store(to, wasm_v128_load(source.pixels + source.patterns[2 * g]));
-      wasm_v128_store(to + 16, wasm_v128_load(source.pixels + source.patterns[2 * g + 1]));
+      uint16_t offsets;
+      std::memcpy(&offsets, source.patterns + 2 * g, 2);
+      wasm_v128_store(to, wasm_v128_load(source.pixels + (offsets & 0xFF)));
+      wasm_v128_store(to + 16, wasm_v128_load(source.pixels + (offsets >> 8)));
     }
   }
   void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
