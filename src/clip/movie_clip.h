@@ -64,6 +64,9 @@ class MovieClip {
   // message, for everything it refuses, running out of memory included.
   MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset, std::string palette_path,
             ChannelOrder order = ChannelOrder::kBgra);
+  // The same for bytes surveyed as they arrived: the same clip, and the same refusals.
+  MovieClip(ArrivedMovie movie, TilesetSheet tileset, std::string palette_path,
+            ChannelOrder order = ChannelOrder::kBgra);
 
   const ClipProperties& properties() const { return properties_; }
 
@@ -95,7 +98,7 @@ class MovieClip {
  private:
   void CheckTileset(const TilesetSheet& tileset) const;
   void CheckPictureSize(int32_t columns, int32_t rows) const;
-  void TakeMovie(std::vector<uint8_t> movie_bytes);
+  void TakeMovie(ArrivedMovie movie);
   void SetProperties(FrameRate rate);
   // Hands the number and the cells of the frame shown as n to `draw`, which may keep them;
   // false, calling nothing, for a movie without frames.

@@ -45,15 +45,19 @@ void RequireMovieExtension(const std::string& path) {
   if (!HasMovieExtension(path)) throw Refusal("Glyphreel: Only CMV and CCMV files supported!");
 }
 
+void RefuseLargeMovie(const std::string& path, uint64_t size) {
+  if (size > static_cast<uint64_t>(kLargestMovieFile)) {
+    throw Refusal("Glyphreel: '" + path + "' is " + std::to_string(size) +
+                  " bytes; movie files of 2 GiB or more are not supported");
+  }
+}
+
 std::vector<uint8_t> ReadMovieFile(const std::string& path) {
   std::ifstream file = OpenMovieFile(path);
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   if (size < 0) RefuseOpen(path);  // a pipe or device with no size of its own
-  if (size > kLargestMovieFile) {
-    throw Refusal("Glyphreel: '" + path + "' is " + std::to_string(size) +
-                  " bytes; movie files of 2 GiB or more are not supported");
-  }
+  RefuseLargeMovie(path, static_cast<uint64_t>(size));
   file.seekg(0, std::ios::beg);
 
   std::vector<uint8_t> bytes;

@@ -92,6 +92,9 @@ struct CreationArguments {
   // routine raises it where those checks stand in the order of refusals: before all of its own.
   std::optional<std::string> face_refusal;
   std::string movie_path;  // empty when the argument is not a string
+  // Not a script's argument: the movie's bytes as they arrived (a face that downloads the movie
+  // surveys it on the way), read instead of the file at movie_path, which then only names it.
+  std::optional<ArrivedMovie> arrived_movie;
   std::optional<std::string> game_folder;
   TilesetArgument tileset;
   std::optional<std::string> colors;
