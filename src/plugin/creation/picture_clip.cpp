@@ -21,28 +21,28 @@ HostPicture PictureCreationHost::PictureOf(std::unique_ptr<PictureClip> picture)
   return made;
 }
 
-HostPicture PictureCreationHost::Rgb32Picture(TilesetArgument tileset) {
-  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
+TilesetSheet PictureCreationHost::TilesetPicture(TilesetArgument tileset, int key_colour) {
+  HostPicture picture = tileset.kind == TilesetArgument::Kind::kClip
+                            ? PictureOfClip(std::move(tileset.clip))
+                            : PictureOfImage(tileset.path);
+  // Every RGB32 picture of this host is one of its own, whose rows the sheet shares.
+  if (picture.sheet.WantsKeying()) {
+    const auto& unkeyed = static_cast<const PictureClip&>(*picture.clip);
+    KeyColourRows(unkeyed.rows->data(), unkeyed.width, unkeyed.height, key_colour);
+  }
+  return std::move(picture.sheet);
+}
+
+HostPicture PictureCreationHost::PictureOfImage(const std::string& path) {
   BgraImage image;
   try {
     std::error_code ignored;
-    image = ReadImageFile(tileset.path, std::filesystem::current_path(ignored).string());
+    image = ReadImageFile(path, std::filesystem::current_path(ignored).string());
   } catch (const ImageError& error) {
     throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
   }
   return PictureOf(
       std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels)));
-}
-
-// Every RGB32 picture of this host is one of its own.
-HostPicture PictureCreationHost::KeyedOut(const HostPicture& picture, int colour) {
-  const auto& unkeyed = static_cast<const PictureClip&>(*picture.clip);
-  auto keyed = std::make_unique<PictureClip>(unkeyed.width, unkeyed.height);
-  const ColourKey key(colour, kDefaultKeyTolerance, kDefaultKeyTolerance, kDefaultKeyTolerance);
-  for (int y = 0; y < unkeyed.height; ++y) {
-    KeyColourRow(unkeyed.Row(y), keyed->Row(y), unkeyed.width, key);
-  }
-  return PictureOf(std::move(keyed));
 }
 
 }  // namespace glyphreel

@@ -14,6 +14,7 @@
 #include "host/vapoursynth.h"
 #include "plugin/creation/creation.h"
 #include "plugin/creation/face_export.h"
+#include "plugin/vs_face/vs_arguments.h"
 #include "plugin/vs_face/vs_creation_host.h"
 #include "refusal.h"
 #include "text_format.h"
@@ -123,8 +124,8 @@ void GLYPHREEL_VS_CC CreateSource(const VSMap* in, VSMap* out, void* /*user_data
                                   const VSAPI* vsapi) {
   // Nothing of ours may leave as a C++ exception: the core hears of every failure through `out`.
   try {
+    CreationArguments args = VsArgumentsOf(in, vsapi);
     VsCreationHost host(core, vsapi);
-    CreationArguments args = VsArgumentsOf(in, host, vsapi);
     const std::string movie_path = args.movie_path;
     std::unique_ptr<Source> source =
         MakeSource(CreateMovieClip(std::move(args), host), movie_path, core, vsapi);
