@@ -59,6 +59,22 @@ glyphreel::PictureView TopFirst(const glyphreel::ClipProperties& p, uint8_t* rgb
   return {rgba + static_cast<size_t>(p.height - 1) * row_bytes, -row_bytes};
 }
 
+// Glyphreel(movie, DFdir, tileset, colors) as the creation reads them; a null path is an
+// argument not given.
+glyphreel::CreationArguments ArgumentsOf(const char* movie, const char* game_folder,
+                                         const char* tileset, const char* colors) {
+  glyphreel::CreationArguments args;
+  args.movie_path = movie != nullptr ? movie : "";
+  if (game_folder != nullptr) args.game_folder = game_folder;
+  if (tileset != nullptr) {
+    args.tileset.kind = glyphreel::TilesetArgument::Kind::kPath;
+    args.tileset.path = tileset;
+  }
+  if (colors != nullptr) args.colors = colors;
+  args.channel_order = glyphreel::ChannelOrder::kRgba;
+  return args;
+}
+
 // The failure being handled, worded as the plug-in words a failed frame.
 std::string DrawFailureMessage() {
   try {
@@ -78,20 +94,12 @@ std::string DrawFailureMessage() {
 
 extern "C" {
 
-// Glyphreel(movie, DFdir, tileset, colors) with paths in the module's file system; a null path is
-// an argument not given. Returns the movie's handle, or 0 with the refusal in gr_last_error().
+// Glyphreel(movie, DFdir, tileset, colors) with paths in the module's file system. Returns the
+// movie's handle, or 0 with the refusal in gr_last_error().
 EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, const char* tileset,
                                  const char* colors) {
   try {
-    glyphreel::CreationArguments args;
-    args.movie_path = movie != nullptr ? movie : "";
-    if (game_folder != nullptr) args.game_folder = game_folder;
-    if (tileset != nullptr) {
-      args.tileset.kind = glyphreel::TilesetArgument::Kind::kPath;
-      args.tileset.path = tileset;
-    }
-    if (colors != nullptr) args.colors = colors;
-    args.channel_order = glyphreel::ChannelOrder::kRgba;
+    glyphreel::CreationArguments args = ArgumentsOf(movie, game_folder, tileset, colors);
     glyphreel::web::WebCreationHost host;
     std::unique_ptr<const MovieClip> opened = glyphreel::CreateMovieClip(std::move(args), host);
     // Its picture is made now, so that one too large for the memory is refused on opening.

@@ -8,6 +8,22 @@
 
 namespace glyphreel {
 
+namespace {
+
+// The image's rows, taken over as they are.
+std::unique_ptr<PictureClip> ImageClip(const std::string& path) {
+  BgraImage image;
+  try {
+    std::error_code ignored;
+    image = ReadImageFile(path, std::filesystem::current_path(ignored).string());
+  } catch (const ImageError& error) {
+    throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
+  }
+  return std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels));
+}
+
+}  // namespace
+
 HostPicture PictureCreationHost::PictureOf(std::unique_ptr<PictureClip> picture) {
   HostPicture made;
   made.sheet.width = picture->width;
@@ -34,15 +50,7 @@ TilesetSheet PictureCreationHost::TilesetPicture(TilesetArgument tileset, int ke
 }
 
 HostPicture PictureCreationHost::PictureOfImage(const std::string& path) {
-  BgraImage image;
-  try {
-    std::error_code ignored;
-    image = ReadImageFile(path, std::filesystem::current_path(ignored).string());
-  } catch (const ImageError& error) {
-    throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
-  }
-  return PictureOf(
-      std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels)));
+  return PictureOf(ImageClip(path));
 }
 
 }  // namespace glyphreel

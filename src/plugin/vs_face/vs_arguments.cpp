@@ -14,11 +14,11 @@ namespace glyphreel {
 
 namespace {
 
-std::optional<std::string> TextOf(const VSMap* in, const char* key, const VSAPI* vsapi) {
+std::optional<std::string> TextOf(const VSMap* map, const char* key, const VSAPI* vsapi) {
   int error = 0;
-  const char* data = vsapi->mapGetData(in, key, 0, &error);
+  const char* data = vsapi->mapGetData(map, key, 0, &error);
   if (error != peSuccess || data == nullptr) return std::nullopt;
-  const int size = vsapi->mapGetDataSize(in, key, 0, &error);
+  const int size = vsapi->mapGetDataSize(map, key, 0, &error);
   std::string text(data, size > 0 ? static_cast<size_t>(size) : 0);
   // A path is handed to the file system as a C string, which would end at the NUL and name
   // another file than the one the script wrote.
@@ -30,16 +30,16 @@ std::optional<std::string> TextOf(const VSMap* in, const char* key, const VSAPI*
 
 }  // namespace
 
-CreationArguments VsArgumentsOf(const VSMap* in, const VSAPI* vsapi) {
+CreationArguments VsArgumentsOf(const VSMap* call_args, const VSAPI* vsapi) {
   CreationArguments args;
   try {
     int error = 0;
-    VSNode* clip = vsapi->mapGetNode(in, "tileset_clip", 0, &error);
+    VSNode* clip = vsapi->mapGetNode(call_args, "tileset_clip", 0, &error);
     if (error == peSuccess && clip != nullptr) {
       args.tileset.kind = TilesetArgument::Kind::kClip;
       args.tileset.clip = std::make_unique<NodeClip>(clip, vsapi);
     }
-    std::optional<std::string> tileset_path = TextOf(in, "tileset", vsapi);
+    std::optional<std::string> tileset_path = TextOf(call_args, "tileset", vsapi);
     if (tileset_path && args.tileset.kind == TilesetArgument::Kind::kClip) {
       throw Refusal(
           "Glyphreel: give 'tileset' (an image path) or 'tileset_clip' (a clip), not both");
@@ -48,9 +48,9 @@ CreationArguments VsArgumentsOf(const VSMap* in, const VSAPI* vsapi) {
       args.tileset.kind = TilesetArgument::Kind::kPath;
       args.tileset.path = std::move(*tileset_path);
     }
-    args.movie_path = TextOf(in, "source", vsapi).value_or("");
-    args.game_folder = TextOf(in, "dfdir", vsapi);
-    args.colors = TextOf(in, "colors", vsapi);
+    args.movie_path = TextOf(call_args, "source", vsapi).value_or("");
+    args.game_folder = TextOf(call_args, "dfdir", vsapi);
+    args.colors = TextOf(call_args, "colors", vsapi);
   } catch (const Refusal& refusal) {
     args.face_refusal = refusal.what();
   }

@@ -8,6 +8,6 @@ namespace glyphreel {
 // source, dfdir, tileset (an image path) or tileset_clip, colors; a clip takes a reference of its
 // own, dropped with the arguments. Both tileset forms at once and texts holding a NUL byte are the
 // face's refusal, which the creation raises in its place.
-CreationArguments VsArgumentsOf(const VSMap* in, const VSAPI* vsapi);
+CreationArguments VsArgumentsOf(const VSMap* call_args, const VSAPI* vsapi);
 
 }  // namespace glyphreel
