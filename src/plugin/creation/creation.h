@@ -74,13 +74,13 @@ class CreationHost {
  public:
   virtual ~CreationHost() = default;
 
-  // The tileset as the movie clip takes it: an RGB32 picture, from the script's clip (never null:
+  // The tileset as the movie clip takes it: an RGB32 picture from the script's clip (never null:
   // RGB of another kind, 24-bit or the deeper kinds of newer hosts, is brought to RGB32 first,
   // alpha 255 where the picture has none) or from the image file at the path (never absent: the
-  // routine names the game's font), which the host may keep; where the picture wants keying, the
-  // one of `key_colour` (0xRRGGBB, its alpha lowered to transparent where a pixel has that colour)
-  // in its place. A clip that is not RGB at all comes back as it is, its facts alone, for the
-  // routine to refuse.
+  // routine names the game's font), which the host may keep. Where the picture wants keying
+  // (TilesetSheet::WantsKeying), `key_colour` (0xRRGGBB) is keyed out of it: the alpha lowered to
+  // transparent where a pixel has that colour. A clip that is not RGB at all comes back as it is,
+  // its facts alone, for the routine to refuse.
   virtual TilesetSheet TilesetPicture(TilesetArgument tileset, int key_colour) = 0;
 };
 

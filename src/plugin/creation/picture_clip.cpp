@@ -43,8 +43,8 @@ TilesetSheet PictureCreationHost::TilesetPicture(TilesetArgument tileset, int ke
                             : PictureOfImage(tileset.path);
   // Every RGB32 picture of this host is one of its own, whose rows the sheet shares.
   if (picture.sheet.WantsKeying()) {
-    const auto& unkeyed = static_cast<const PictureClip&>(*picture.clip);
-    KeyColourRows(unkeyed.rows->data(), unkeyed.width, unkeyed.height, key_colour);
+    const auto& own = static_cast<const PictureClip&>(*picture.clip);
+    KeyColourRows(own.rows->data(), own.width, own.height, key_colour);
   }
   return std::move(picture.sheet);
 }
