@@ -11,6 +11,8 @@
 //   ratio wasm-open/native-open VALUE (LO-HI, N rounds)  wasm open time / native open time
 //   ratio export-mp4/running-time VALUE (LO-HI, N rounds) the page's MP4 export of the long movie
 //                                                        / its running time
+//   ratio open-stall/frame-time VALUE (LO-HI, N rounds) the page's longest stall opening a movie
+//                                                        / 16.7 ms (open_stall.mjs)
 // The table also weighs the browser's own inflate (DecompressionStream) of the long recording's
 // chunks against the native open, for the choice of the core's compiled-in zlib.
 //   node bench/web/run.mjs [SECONDS] [ROUNDS] [EXPORTS]  (after web/build.sh and a build with
@@ -22,6 +24,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchBrowser, nativeBuild, openPage, startServer, top, webBuild } from "../../tests/web/harness.mjs";
 import { exportMp4 } from "./export_mp4.mjs";
+import { measureOpenStall, printOpenStall } from "./open_stall.mjs";
 
 const budget = Number(process.argv[2] ?? 0.5);
 const rounds = Math.max(5, Number(process.argv[3] ?? 5));
@@ -51,6 +54,7 @@ const server = await startServer({ "/": webBuild, "/bench/": join(top, "bench/we
 const browser = await launchBrowser("chromium");
 const rows = [];
 let exported;
+let stall;
 try {
   const page = await openPage(browser, `${server.url}/bench/bench.html`);
   await page.evaluate(() => window.benchReady);
@@ -103,6 +107,7 @@ try {
   rows.push({ what: "DecompressionStream (s)", wasm: browserInflate, native: open.native, ratio: browserInflate / open.native });
   exported = [];
   for (let run = 0; run < exports; run++) exported.push(await exportMp4(page, `/movies/${long.file}`));
+  stall = await measureOpenStall(browser, server.url, folder, rounds);
   if (page.problems.length > 0) throw new Error(page.problems.join("\n"));
 } finally {
   await browser.close();
@@ -120,6 +125,7 @@ const lastExport = exported[exported.length - 1];
 console.log(`export mp4 ${movies[0].frames} frames: ${lastExport.seconds.toFixed(1)} s for ${lastExport.running.toFixed(1)} s of movie (${lastExport.pictures} pictures, ${(lastExport.size / 1048576).toFixed(1)} MiB)`);
 const line = (name, r, digits = 2) =>
   console.log(`ratio ${name} ${r.ratio.toFixed(digits)} (${r.low.toFixed(digits)}-${r.high.toFixed(digits)}, ${r.rounds} rounds)`);
+printOpenStall(stall);
 const worse = (a, b) => (a.ratio >= b.ratio ? a : b);
 const [draw80, draw200, play80, play200, openRow] = rows;
 line("wasm-draw/native-draw", worse(draw80, draw200));
@@ -132,3 +138,4 @@ line("export-mp4/running-time", {
   high: sortedExports[sortedExports.length - 1],
   rounds: sortedExports.length,
 }, 3);
+console.log(stall.line);

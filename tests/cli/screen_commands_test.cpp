@@ -212,7 +212,7 @@ class Terminal {
  public:
   Terminal()
       : socket_((std::filesystem::temp_directory_path() /
-                 ("glyphreel-play-" + std::to_string(::getpid())))
+                 ("glyphreel-play-" + std::to_string(::getpid()) + "-" + std::to_string(++made_)))
                     .string()) {}
   ~Terminal() { Tmux({"kill-server"}); }
 
@@ -257,6 +257,9 @@ class Terminal {
     }
     return out;
   }
+  // A socket of its own for each terminal: one left by the terminal before may still be
+  // shutting its server down.
+  static inline int made_ = 0;
   std::string socket_;
 };
 
@@ -302,8 +305,12 @@ TEST(PlayCommand, CtrlCAndTheEndGiveTheTerminalBackToo) {
     SCOPED_TRACE(c.how);
     Terminal terminal;
     terminal.Start(PlayCommand(kExample) + (c.keys.empty() ? " --from 4" : ""));
-    ASSERT_TRUE(terminal.WaitFor("Glyphreel - a Dwarf Fortress movie")) << terminal.Screen();
-    if (!c.keys.empty()) terminal.Keys(c.keys);
+    // The movie's last second may be over before the screen is first read: only a key needs
+    // the movie showing first.
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(terminal.WaitFor("Glyphreel - a Dwarf Fortress movie")) << terminal.Screen();
+      terminal.Keys(c.keys);
+    }
     ASSERT_TRUE(terminal.WaitFor(c.ended)) << terminal.Screen();
     EXPECT_TRUE(terminal.WaitFor("icanon"));
     EXPECT_EQ(terminal.Screen().find("-icanon"), std::string::npos) << terminal.Screen();

@@ -192,13 +192,27 @@ function openFiles(core, name, movie, folderFiles, tileset, colors, hasFolder) {
       tileset ? tilesetName : null,
       colors ? "colors.txt" : null,
     );
-    if (handle === 0) throw core.refusal();
+    if (handle === 0) {
+      const refusal = core.refusal();
+      refusal.message = inUserWords(refusal.message, folder);
+      throw refusal;
+    }
     return new Movie(core, handle);
   } finally {
     // The clip keeps what it needs in memory: the files go as soon as it is made.
     fs.chdir("/");
     removeTree(fs, folder);
   }
+}
+
+// The core names the files it read by their paths in the module's own file system, which the
+// user never saw: they are told as the user gave them.
+function inUserWords(message, folder) {
+  const quoted = (path) => new RegExp(`(?:file )?["']${path.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}/([^"']*)["']`, "g");
+  return message
+    .replace(quoted(folder + "/df"), (_, path) => `the game folder's ${path}`)
+    .replace(quoted(BUNDLED_GAME_FOLDER), (_, path) => `the bundled look's ${path}`)
+    .replace(quoted(folder), (_, name) => (/^tileset\.(png|bmp)$/.test(name) ? "the tileset" : name === "colors.txt" ? "the palette" : `'${name}'`));
 }
 
 const forgotten =
