@@ -1,7 +1,4 @@
 // The glyphreel command.
-#include <string>
-#include <vector>
-
 #include "command/command_line.h"
 #include "platform/platform.h"
 
@@ -10,5 +7,5 @@ int main(int argc, char** argv) {
   // system, with no line-end translation on Windows.
   glyphreel::cli::platform::UseBinaryStandardOutput();
   glyphreel::cli::platform::InstallSignalHandlers();
-  return glyphreel::cli::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  return glyphreel::cli::RunCommandLine(glyphreel::cli::platform::CommandArguments(argc, argv));
 }

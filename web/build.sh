@@ -116,7 +116,7 @@ ln -sfn /usr/include/stb "$deps/include/stb"
 core_sources=(
   src/movie/movie_header.cpp src/movie/chunk_inflater.cpp src/movie/cmv_chunks.cpp
   src/movie/decoder.cpp src/movie/chunk_index.cpp src/movie/chunk_cache.cpp
-  src/movie/movie_store.cpp src/movie/movie_file.cpp
+  src/movie/movie_store.cpp src/movie/movie_file.cpp src/files/file_name.cpp
   src/gamefiles/tag_lookup.cpp src/gamefiles/font_name.cpp src/gamefiles/palette.cpp
   src/image/image_file.cpp src/image/pixel_rows.cpp src/image/stb_image_impl.cpp
   src/clip/cpu_features.cpp src/clip/direct_drawing.cpp src/clip/indexed_glyphs.cpp

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "command/usage_error.h"
+#include "files/file_name.h"
 #include "movie/byte_words.h"
 #include "movie/cmv_chunks.h"
 #include "movie/counted.h"
@@ -32,10 +33,10 @@ using Bytes = std::vector<uint8_t>;
 using Sink = std::function<void(const uint8_t* data, size_t size)>;
 
 Bytes ReadInput(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(files::OpenFile(path, "rb"), std::fclose);
   if (!file) throw CommandError("cannot open '" + path + "': " + SystemReason());
   std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
+  const uintmax_t size = std::filesystem::file_size(files::PathOfName(path), error);
   if (error) throw CommandError("cannot read '" + path + "': " + error.message());
   if (size > kMaxMovieBytes) {
     throw CommandError("'" + path + "' is 2 GiB or larger: the plug-in reads no movie that large");
@@ -301,7 +302,7 @@ bool NeedsUnwrap(const Bytes& movie, const MovieHeader* header) {
 RepairReport RepairMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested) {
   std::error_code error;
-  if (std::filesystem::equivalent(input, output, error)) {
+  if (std::filesystem::equivalent(files::PathOfName(input), files::PathOfName(output), error)) {
     throw CommandError("repair writes a new file: give an output other than '" + input + "'");
   }
   const Bytes movie = ReadInput(input);

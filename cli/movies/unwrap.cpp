@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command/usage_error.h"
+#include "files/file_name.h"
 #include "output/output_check.h"
 #include "output/partial_output.h"
 #include "render/ordered_pipeline.h"
@@ -129,7 +130,7 @@ bool LooksZlibWrapped(const uint8_t* data, size_t size) {
 }
 
 bool FileLooksZlibWrapped(const std::string& path) {
-  File in(std::fopen(path.c_str(), "rb"));
+  File in(files::OpenFile(path, "rb"));
   if (!in) return false;
   std::vector<uint8_t> start(kBufferBytes);
   start.resize(std::fread(start.data(), 1, start.size(), in.get()));
@@ -138,7 +139,7 @@ bool FileLooksZlibWrapped(const std::string& path) {
 
 UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested, uint64_t limit) {
-  File in(std::fopen(input.c_str(), "rb"));
+  File in(files::OpenFile(input, "rb"));
   if (!in) throw CommandError("cannot open '" + input + "': " + SystemReason());
   uint8_t magic[2] = {0, 0};
   const size_t magic_size = std::fread(magic, 1, 2, in.get());
@@ -150,7 +151,7 @@ UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
   }
   std::rewind(in.get());
   std::error_code error;
-  if (std::filesystem::equivalent(input, output, error)) {
+  if (std::filesystem::equivalent(files::PathOfName(input), files::PathOfName(output), error)) {
     throw CommandError("unwrap writes a new file: give an output other than '" + input + "'");
   }
   PartialOutput out(output);

@@ -5,19 +5,20 @@
 #include <utility>
 
 #include "command/usage_error.h"
+#include "files/file_name.h"
 #include "output/output_check.h"
 
 namespace glyphreel::cli {
 
 PartialOutput::PartialOutput(std::string path)
     : path_(std::move(path)), partial_(path_ + ".partial") {
-  file_ = std::fopen(partial_.c_str(), "wb");
+  file_ = files::OpenFile(partial_, "wb");
   if (!file_) throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
 }
 
 PartialOutput::~PartialOutput() {
   if (file_) std::fclose(file_);
-  if (!committed_) std::remove(partial_.c_str());
+  if (!committed_) files::RemoveFile(partial_);
 }
 
 void PartialOutput::Write(const uint8_t* data, size_t size) {
@@ -34,7 +35,7 @@ void PartialOutput::Commit() {
     throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
   }
   std::error_code error;
-  std::filesystem::rename(partial_, path_, error);
+  std::filesystem::rename(files::PathOfName(partial_), files::PathOfName(path_), error);
   if (error) {
     throw CommandError("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
   }

@@ -19,6 +19,10 @@ int TerminalColumns(std::FILE* stream);
 // Standard output carries raw frames: no newline translation.
 void UseBinaryStandardOutput();
 
+// The command's arguments (without the program's name) as UTF-8, from main's: on Windows from the
+// system's own UTF-16 command line, so that a name in any script arrives whole.
+std::vector<std::string> CommandArguments(int argc, char** argv);
+
 // The full path of the running executable, or "" when the system won't say.
 std::string ExecutablePath();
 

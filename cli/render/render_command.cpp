@@ -12,6 +12,7 @@
 #include "encoding/ffmpeg_command.h"
 #include "encoding/gif_encoder.h"
 #include "encoding/timeline.h"
+#include "files/file_name.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
 #include "output/output_check.h"
@@ -33,13 +34,13 @@ constexpr char kPluginFileName[] = "glyphreel.so";
 
 bool IsFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(files::PathOfName(path), error);
 }
 
 // Every kind of movie keeps its columns and rows in the words at offsets 4 and 8.
 void ReadGrid(const std::string& path, int& columns, int& rows) {
   uint8_t header[12] = {};
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = files::OpenFile(path, "rb");
   const size_t got = file ? std::fread(header, 1, sizeof header, file) : 0;
   if (file) std::fclose(file);
   if (got < sizeof header) throw CommandError("cannot read the header of '" + path + "'");
@@ -163,7 +164,7 @@ std::optional<GifPalette> OnePassGifPalette(minihost::ScriptEnvironment& env,
 
 uint64_t FileBytes(const std::string& path) {
   std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
+  const uintmax_t size = std::filesystem::file_size(files::PathOfName(path), error);
   return error ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -302,11 +303,11 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
 std::string FindPlugin() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
-    const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+    const std::filesystem::path folder = files::PathOfName(executable).parent_path();
     // Where `cmake --install` puts it, then beside the command, as a copied package has it.
     for (const std::filesystem::path& place :
          {folder / GLYPHREEL_PLUGIN_FROM_COMMAND / kPluginFileName, folder / kPluginFileName}) {
-      if (IsFile(place.string())) return place.lexically_normal().string();
+      if (IsFile(files::NameOfPath(place))) return files::NameOfPath(place.lexically_normal());
     }
   }
 #ifdef GLYPHREEL_BUILT_PLUGIN

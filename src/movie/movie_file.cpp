@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_name.h"
 #include "refusal.h"
 
 namespace glyphreel {
@@ -37,11 +38,11 @@ void RequireMovieExtension(const std::string& path) {
 }
 
 std::vector<uint8_t> ReadMovieFile(const std::string& path) {
-  std::ifstream file(path, std::ios::in | std::ios::binary);
+  std::ifstream file(files::PathOfName(path), std::ios::in | std::ios::binary);
   if (!file.is_open()) RefuseOpen(path);
   // A folder opens like a file here and then reports a size of nothing it holds.
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) RefuseOpen(path);
+  if (std::filesystem::is_directory(files::PathOfName(path), ignored)) RefuseOpen(path);
 
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
