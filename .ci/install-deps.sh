@@ -3,8 +3,9 @@
 # As root it installs what is missing with apt-get; otherwise it prints the apt-get line to run
 # and fails. Groups: build (compilers, clang for the cross-target layout checks, zlib, stb,
 # GoogleTest, libav for the built-in encoder), bench, video (ffmpeg), fuzz (clang and its
-# sanitizer runtimes, valgrind), windows (MinGW-w64 for 32 and 64 bits, Wine, and GNU time for
-# the memory the Windows build takes), package (cpack's dpkg-shlibdeps and file, groff for the
+# sanitizer runtimes, valgrind), windows (MinGW-w64 for 32 and 64 bits, Wine, GNU time for
+# the memory the Windows build takes, and nasm, dpkg-dev and pkg-config to build FFmpeg, x264 and
+# libvpx for it from Debian's source packages), package (cpack's dpkg-shlibdeps and file, groff for the
 # manual page, debootstrap for the fresh root the package is installed in), web (emscripten,
 # and dpkg-dev to unpack zlib's source, for the browser face; node for its test drivers,
 # web/build.sh adding npm where node came without it; and the Chromium and Firefox the browser
@@ -17,7 +18,7 @@ packages_of() {
     bench) echo "libbenchmark-dev" ;;
     video) echo "ffmpeg" ;;
     fuzz) echo "clang libclang-rt-14-dev llvm valgrind" ;;
-    windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine32:i386 wine64 time" ;;
+    windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine32:i386 wine64 time nasm dpkg-dev pkg-config make" ;;
     package) echo "dpkg-dev file groff-base debootstrap" ;;
     web) echo "emscripten dpkg-dev libstb-dev nodejs chromium firefox-esr" ;;
     *) echo "install-deps.sh: unknown group '$1'" >&2; return 1 ;;

@@ -27,8 +27,10 @@ say() { echo "build-ffmpeg.sh: $*" >&2; }
 
 arch=${1:-}
 case "$arch" in
-  x86_64) ffmpeg_arch=x86_64 vpx_target=x86_64-win64-gcc ;;
-  i686) ffmpeg_arch=x86 vpx_target=x86-win32-gcc ;;
+  x86_64) ffmpeg_arch=x86_64 vpx_target=x86_64-win64-gcc float_flags="" ;;
+  # SSE2 arithmetic, not the x87's wider registers: x264's rate control decides in floating
+  # point, and only with the same rounding as on x86-64 are its choices the Linux build's.
+  i686) ffmpeg_arch=x86 vpx_target=x86-win32-gcc float_flags="-msse2 -mfpmath=sse" ;;
   *) say "usage: build-ffmpeg.sh x86_64|i686"; exit 2 ;;
 esac
 triple=$arch-w64-mingw32
@@ -88,7 +90,9 @@ fetch() {
   fi
   local download
   download=$(mktemp -d "$sources/.download-XXXXXX")
-  if ! (cd "$download" && apt-get source -qq --download-only "$1=$2" >/dev/null); then
+  # As root apt downloads unsandboxed into a folder of ours, and says so: no news.
+  if ! (cd "$download" && apt-get source -qq --download-only "$1=$2" 2>&1 >/dev/null |
+    grep -v 'unsandboxed as root' >&2; exit "${PIPESTATUS[0]}"); then
     rm -rf "$download"
     say "'apt-get source $1=$2' failed: with a deb-src entry run 'apt-get update'; if Debian has"
     say "replaced that version, name the new one at the top of this script"
@@ -132,7 +136,8 @@ unpack x264 "$x264_version"
   cd "$work/x264"
   export CC=$cc
   run "x264's configure" ./configure --host="$triple" --cross-prefix="$triple-" \
-    --prefix="$prefix" --enable-static --disable-cli --disable-opencl --bit-depth=8
+    --prefix="$prefix" --enable-static --disable-cli --disable-opencl --bit-depth=8 \
+    --extra-cflags="$float_flags"
   run "x264's build" make -j "$jobs"
   run "x264's install" make install-lib-static
 )
@@ -144,7 +149,8 @@ unpack libvpx "$libvpx_version"
   export CROSS=$triple- CC=$cc
   run "libvpx's configure" ./configure --target="$vpx_target" --prefix="$prefix" \
     --enable-static --disable-shared --disable-vp8 --disable-vp9-decoder --disable-examples \
-    --disable-tools --disable-docs --disable-unit-tests --enable-vp9-highbitdepth
+    --disable-tools --disable-docs --disable-unit-tests --enable-vp9-highbitdepth \
+    ${float_flags:+--extra-cflags="$float_flags"}
   run "libvpx's build" make -j "$jobs"
   run "libvpx's install" make install
 )
@@ -161,7 +167,7 @@ unpack ffmpeg "$ffmpeg_version"
     --disable-swresample --disable-postproc --disable-debug \
     --enable-gpl --enable-libx264 --enable-libvpx --enable-w32threads \
     --enable-encoder=gif,libx264,libvpx_vp9 --enable-muxer=mp4,matroska,webm,gif \
-    --enable-protocol=file --enable-swscale
+    --enable-protocol=file --enable-swscale --extra-cflags="$float_flags"
   run "FFmpeg's build" make -j "$jobs"
   run "FFmpeg's install" make install
 )
