@@ -121,7 +121,8 @@ wineserver -k || true
 # The release archives of the package folders, named with the version the builds were made with.
 step "Release archives"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win64/CMakeCache.txt)
-bash cmake/windows/make-archives.sh dist "$version"
+# Beside them the source of the third-party libraries the commands contain (the same for both).
+bash cmake/windows/make-archives.sh dist "$version" "$ffmpeg_x86_64"
 bash tests/packaging/check-archives.sh dist "$version"
 
 step "Windows stage done"

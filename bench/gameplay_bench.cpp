@@ -17,8 +17,8 @@
 #include "encoding/ffmpeg_command.h"
 #include "encoding/timeline.h"
 #include "encoding/video_settings.h"
+#include "image/png_encoder.h"
 #include "movie_writer.h"
-#include "output/png_encoder.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -56,7 +56,7 @@ std::string WriteTileset(const std::string& examples, const std::string& folder)
                    pixels + size_t(y + 1) * width * 4);
   }
   stbi_image_free(pixels);
-  const std::vector<uint8_t> png = cli::EncodePng(cropped.data(), width, 16 * kGlyphHeight);
+  const std::vector<uint8_t> png = EncodePng(cropped.data(), width, 16 * kGlyphHeight);
   const std::string path = folder + "/tiles-8x12.png";
   mw::WriteFile(path, png);
   return path;

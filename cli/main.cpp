@@ -1,5 +1,5 @@
 // The glyphreel command.
-#include "command/command_line.h"
+#include "dispatch/command_line.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

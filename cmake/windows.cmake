@@ -184,10 +184,16 @@ if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "MSVC")
   list(APPEND dist_texts ${CMAKE_SOURCE_DIR}/docs/VapourSynth.txt)
 endif()
 string(REPLACE ";" "|" dist_texts "${dist_texts}")
+# The licence texts of the libraries linked into the command, one text each in notices/, from the
+# very source packages built (cmake/windows/build-ffmpeg.sh keeps them beside the libraries).
+set(dist_notices "")
+if(GLYPHREEL_BUILD_CLI AND GLYPHREEL_WINDOWS_FFMPEG)
+  set(dist_notices ${GLYPHREEL_WINDOWS_FFMPEG}/notices)
+endif()
 add_custom_target(glyphreel_dist
     COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${GLYPHREEL_DIST_DIR} "-DFILES=${dist_files}"
             -DTEXTS_DIR=${GLYPHREEL_DIST_TEXTS_DIR}
-            "-DTEXTS=${dist_texts}"
+            "-DTEXTS=${dist_texts}" "-DNOTICES_FROM=${dist_notices}"
             -P ${CMAKE_CURRENT_LIST_DIR}/windows/make-dist.cmake
     DEPENDS glyphreel_plugin glyphreel_win32_runtime
     COMMENT "Making the Windows package files in ${GLYPHREEL_DIST_DIR}"

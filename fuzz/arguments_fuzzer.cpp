@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "command/arguments.h"
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "command/usage_error.h"
 #include "fuzz_check.h"
 #include "fuzz_movie_limits.h"
+#include "movie_tools/movie_repair.h"
 #include "movies/movie_info.h"
-#include "movies/movie_repair.h"
 #include "refusal.h"
 #include "scratch_folder.h"
+#include "tool_failure.h"
 
 namespace {
 
-using glyphreel::cli::RepairMovie;
-using glyphreel::cli::RepairReport;
+using glyphreel::RepairMovie;
+using glyphreel::RepairReport;
 using glyphreel::fuzz::Exists;
 using glyphreel::fuzz::StartsWith;
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RepairReport report;
   try {
     report = RepairMovie(in, out, [] { return false; });
-  } catch (const glyphreel::cli::CommandError& error) {
+  } catch (const glyphreel::ToolFailure& error) {
     FUZZ_CHECK(accepted < 0, std::string("an accepted movie refused: ") + error.what());
     FUZZ_CHECK(NoOutputLeft(out), "output left after a refusal");
     return 0;

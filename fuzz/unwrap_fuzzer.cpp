@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "command/usage_error.h"
 #include "fuzz_check.h"
-#include "movies/unwrap.h"
-#include "render/ordered_pipeline.h"
+#include "movie_tools/unwrap.h"
 #include "scratch_folder.h"
+#include "tool_failure.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ struct Expected {
 // The whole input through one inflate stream, output growing as it is needed.
 Expected Inflation(const uint8_t* data, size_t size) {
   Expected expected;
-  if (size < 2 || !glyphreel::cli::IsZlibHeader(data[0], data[1])) return expected;
+  if (size < 2 || !glyphreel::IsZlibHeader(data[0], data[1])) return expected;
   z_stream z{};
   FUZZ_CHECK(inflateInit(&z) == Z_OK, "inflateInit");
   z.next_in = const_cast<Bytef*>(data);
@@ -52,7 +51,7 @@ Expected Inflation(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  (void)glyphreel::cli::LooksZlibWrapped(data, size);
+  (void)glyphreel::LooksZlibWrapped(data, size);
   const std::string& folder = glyphreel::fuzz::ScratchFolder();
   const std::string in = folder + "/in.ccmv", out = folder + "/out.ccmv";
   glyphreel::fuzz::WriteBytes(in, data, size);
@@ -64,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Expected expected = Inflation(data, size);
   try {
-    const glyphreel::cli::UnwrapResult result = glyphreel::cli::UnwrapMovie(
+    const glyphreel::UnwrapResult result = glyphreel::UnwrapMovie(
         in, out, [] { return false; }, kLimit);
     FUZZ_CHECK(expected.ok, "unwrapped what zlib does not inflate whole");
     FUZZ_CHECK(glyphreel::fuzz::ReadBytes(out) == expected.bytes, "not the stream's inflation");
     FUZZ_CHECK(result.output_bytes == expected.bytes.size() && result.input_bytes == size &&
                    result.ignored_trailing_bytes == expected.trailing,
                "the counts of the result");
-  } catch (const glyphreel::cli::CommandError& error) {
+  } catch (const glyphreel::ToolFailure& error) {
     FUZZ_CHECK(!expected.ok, std::string("refused a whole stream: ") + error.what());
     FUZZ_CHECK(earlier ? glyphreel::fuzz::ReadBytes(out) == old : !glyphreel::fuzz::Exists(out),
                "the output changed after a failure");

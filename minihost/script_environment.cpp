@@ -7,8 +7,6 @@
 #include <filesystem>
 
 #include "files/file_name.h"
-#include "minihost/filters/host_filters.h"
-
 namespace minihost {
 namespace {
 
@@ -24,7 +22,7 @@ std::string Lowered(const char* name) {
 }  // namespace
 
 ScriptEnvironment::ScriptEnvironment() : autoload_folders_(DefaultAutoloadFolders()) {
-  RegisterHostFilters(*this);
+  RegisterHostFilters(*this, *this);
 }
 
 ScriptEnvironment::~ScriptEnvironment() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/avisynth.h"
+#include "minihost/filters/host_filters.h"
 #include "minihost/frame_pool.h"
 #include "minihost/plugin_registry.h"
 #include "minihost/string_store.h"
@@ -28,7 +29,7 @@ namespace minihost {
 
 struct Binding;
 
-class ScriptEnvironment final : public IScriptEnvironment {
+class ScriptEnvironment final : public IScriptEnvironment, public FilterEnvironment {
  public:
   // One argument of Call, as a script line spells it: positional (`"m.cmv"`) or named
   // (`{"end", 0}`).
@@ -96,7 +97,7 @@ class ScriptEnvironment final : public IScriptEnvironment {
 
   // The folder relative paths are taken from: the one given to SetWorkingDir, else the process's
   // current folder at the time of asking.
-  std::string WorkingDir();
+  std::string WorkingDir() override;
 
   // For the C side of the host: registers a function that is called plainly, never with the 2.5
   // protocol, whoever registers it; the registration keeps `owner` (what `user_data` points into)

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "output/png_encoder.h"
+#include "image/png_encoder.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     }
     if (!missing.empty())
       std::fprintf(stderr, "pcf_tileset: left blank, not in the font:%s\n", missing.c_str());
-    const std::vector<uint8_t> png = glyphreel::cli::EncodePng(rgba.data(), width, height);
+    const std::vector<uint8_t> png = glyphreel::EncodePng(rgba.data(), width, height);
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out || std::fwrite(png.data(), 1, png.size(), out) != png.size() ||
         std::fclose(out) != 0) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "files/file_name.h"
-#include "movies/unwrap.h"
+#include "movie_tools/unwrap.h"
 #include "platform/platform.h"
 #include "refusal.h"
 

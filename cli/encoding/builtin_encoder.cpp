@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "command/usage_error.h"
 #include "encoding/libav_handles.h"
 #include "encoding/segmented_encode.h"
+#include "errors/command_errors.h"
 #include "platform/platform.h"
 #include "terminal/progress_bar.h"
 

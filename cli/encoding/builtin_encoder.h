@@ -5,7 +5,7 @@
 #include <string>
 
 #include "encoding/video_settings.h"
-#include "render/render_plan.h"
+#include "plan/render_plan.h"
 
 namespace glyphreel::cli {
 

@@ -1,7 +1,7 @@
 // Builds without libavcodec: videos go through an ffmpeg program only.
 #include "encoding/builtin_encoder.h"
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 

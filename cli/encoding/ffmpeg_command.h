@@ -8,15 +8,9 @@
 
 #include "encoding/video_settings.h"
 #include "output/output_target.h"
+#include "plan/render_plan.h"
 
 namespace glyphreel::cli {
-
-struct RawVideoFormat {
-  int width = 0;
-  int height = 0;
-  unsigned fps_numerator = 0;
-  unsigned fps_denominator = 1;
-};
 
 // -f rawvideo -pix_fmt bgra -video_size WxH -framerate NUM/DEN -i -
 std::vector<std::string> RawInputArguments(const RawVideoFormat& format);

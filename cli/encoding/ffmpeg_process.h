@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "platform/platform.h"
 
 namespace glyphreel::cli {

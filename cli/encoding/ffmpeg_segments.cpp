@@ -12,14 +12,13 @@
 #include <system_error>
 #include <thread>
 
-#include "command/usage_error.h"
 #include "encoding/ffmpeg_command.h"
 #include "encoding/ffmpeg_process.h"
 #include "encoding/timeline.h"
+#include "errors/command_errors.h"
 #include "files/file_name.h"
-#include "output/output_check.h"
+#include "files/output_check.h"
 #include "platform/platform.h"
-#include "render/ordered_pipeline.h"
 #include "terminal/progress_bar.h"
 
 namespace glyphreel::cli {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "encoding/video_settings.h"
-#include "render/render_plan.h"
+#include "plan/render_plan.h"
 
 namespace glyphreel::cli {
 

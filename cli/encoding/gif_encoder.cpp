@@ -10,11 +10,11 @@
 #include <system_error>
 #include <vector>
 
-#include "command/usage_error.h"
 #include "encoding/libav_handles.h"
+#include "errors/command_errors.h"
 #include "files/file_name.h"
+#include "pipeline/ordered_pipeline.h"
 #include "platform/platform.h"
-#include "render/ordered_pipeline.h"
 #include "terminal/progress_bar.h"
 
 namespace glyphreel::cli {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "encoding/gif_palette.h"
-#include "render/render_plan.h"
+#include "plan/render_plan.h"
 
 namespace glyphreel::cli {
 

@@ -1,7 +1,7 @@
 // Builds without libavcodec and libavformat write every GIF through an ffmpeg program.
 #include "encoding/gif_encoder.h"
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 

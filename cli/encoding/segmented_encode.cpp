@@ -4,10 +4,9 @@
 #include <chrono>
 #include <string>
 
-#include "command/usage_error.h"
 #include "encoding/timeline.h"
+#include "errors/command_errors.h"
 #include "platform/platform.h"
-#include "render/ordered_pipeline.h"
 
 namespace glyphreel::cli {
 

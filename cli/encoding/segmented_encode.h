@@ -15,7 +15,7 @@
 #include "encoding/builtin_encoder.h"
 #include "encoding/libav_handles.h"
 #include "encoding/video_settings.h"
-#include "render/render_plan.h"
+#include "plan/render_plan.h"
 #include "terminal/progress_bar.h"
 
 namespace glyphreel::cli {

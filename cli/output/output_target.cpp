@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -8,11 +8,10 @@
 #include <new>
 #include <system_error>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "files/file_name.h"
 #include "platform/platform.h"
 #include "refusal.h"
-#include "render/ordered_pipeline.h"
 #include "render/render_command.h"
 #include "terminal/progress_bar.h"
 #include "terminal/replace_prompt.h"

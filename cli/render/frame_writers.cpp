@@ -6,16 +6,17 @@
 #include <memory>
 #include <system_error>
 
-#include "command/usage_error.h"
 #include "encoding/builtin_encoder.h"
+#include "encoding/ffmpeg_command.h"
 #include "encoding/ffmpeg_process.h"
 #include "encoding/ffmpeg_segments.h"
+#include "errors/command_errors.h"
 #include "files/file_name.h"
+#include "files/output_check.h"
+#include "image/png_encoder.h"
 #include "output/md5.h"
-#include "output/output_check.h"
-#include "output/png_encoder.h"
+#include "pipeline/ordered_pipeline.h"
 #include "platform/platform.h"
-#include "render/ordered_pipeline.h"
 #include "terminal/progress_bar.h"
 
 namespace glyphreel::cli {

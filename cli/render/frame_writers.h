@@ -10,7 +10,7 @@
 #include "encoding/video_settings.h"
 #include "host/avisynth.h"
 #include "output/output_target.h"
-#include "render/render_plan.h"
+#include "plan/render_plan.h"
 
 namespace glyphreel::cli {
 

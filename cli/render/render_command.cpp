@@ -7,15 +7,15 @@
 #include <system_error>
 
 #include "command/refusal_hints.h"
-#include "command/usage_error.h"
 #include "encoding/builtin_encoder.h"
 #include "encoding/ffmpeg_command.h"
 #include "encoding/gif_encoder.h"
 #include "encoding/timeline.h"
+#include "errors/command_errors.h"
 #include "files/file_name.h"
+#include "files/output_check.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
-#include "output/output_check.h"
 #include "platform/platform.h"
 #include "render/frame_writers.h"
 #include "render/movie_runs.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "files/file_name.h"
 #include "platform/platform.h"
 

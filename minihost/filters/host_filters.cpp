@@ -1,13 +1,11 @@
 #include "minihost/filters/host_filters.h"
 
-#include "minihost/script_environment.h"
-
 namespace minihost {
 
-void RegisterHostFilters(ScriptEnvironment& env) {
+void RegisterHostFilters(IScriptEnvironment& env, FilterEnvironment& files) {
   const char* image = "[file]s[start]i[end]i[fps]f[use_devil]b[info]b[pixel_type]s";
-  env.AddFunction("ImageSource", image, CreateImageSource, &env);
-  env.AddFunction("ImageReader", image, CreateImageSource, &env);
+  env.AddFunction("ImageSource", image, CreateImageSource, &files);
+  env.AddFunction("ImageReader", image, CreateImageSource, &files);
   env.AddFunction("ConvertToRGB32",
                   "c[matrix]s[interlaced]b[ChromaInPlacement]s[chromaresample]s[param1]f"
                   "[param2]f[param3]f[bits]i[quality]b",

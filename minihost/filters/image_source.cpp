@@ -13,7 +13,6 @@
 
 #include "image/image_file.h"
 #include "minihost/filters/host_filters.h"
-#include "minihost/script_environment.h"
 #include "minihost/still_clip.h"
 
 namespace minihost {
@@ -61,7 +60,7 @@ glyphreel::BgraImage ReadImage(IScriptEnvironment* env, const char* file, const 
 
 AVSValue GLYPHREEL_CDECL CreateImageSource(AVSValue args, void* user_data,
                                            IScriptEnvironment* env) {
-  auto* host = static_cast<ScriptEnvironment*>(user_data);
+  auto* host = static_cast<FilterEnvironment*>(user_data);
   const char* file = args[0].AsString("./%06d.ebmp");
   const int start = args[1].AsInt(0);
   const int end = args[2].AsInt(1000);

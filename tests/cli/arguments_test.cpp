@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "output/output_target.h"
 
 namespace glyphreel::cli {

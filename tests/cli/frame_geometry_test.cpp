@@ -1,10 +1,10 @@
-#include "render/frame_geometry.h"
+#include "plan/frame_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 namespace {

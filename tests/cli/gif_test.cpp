@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "command_fixture.h"
-#include "output/png_encoder.h"
+#include "image/png_encoder.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/ordered_pipeline.h"
+#include "pipeline/ordered_pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "image/png_encoder.h"
 #include "minihost/plugin_loader.h"
-#include "output/png_encoder.h"
 
 namespace glyphreel::cli {
 

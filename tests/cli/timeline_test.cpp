@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "movies/unwrap.h"
+#include "movie_tools/unwrap.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,8 +11,7 @@
 
 #include "cli_temp_folder.h"
 #include "command/refusal_hints.h"
-#include "command/usage_error.h"
-#include "render/ordered_pipeline.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "command_fixture.h"
 #include "encoding/builtin_encoder.h"
-#include "output/png_encoder.h"
+#include "image/png_encoder.h"
 
 namespace glyphreel::cli {
 namespace {

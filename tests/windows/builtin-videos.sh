@@ -5,8 +5,9 @@
 # example, as MP4, MKV, WebM and GIF, each build renders into a folder it makes: both videos decode
 # to the same pictures at the same times, with the same duration; where BYTE_EXACT is 1 (the
 # 64-bit build, whose libraries compute as the Linux ones do) the MP4 and the GIF are the same
-# bytes. Then PNG frames, a folder of movies rendered in one batch, and a movie's frame digests,
-# all by such names, alike in both builds. Ffmpeg and ffprobe here (Linux) only read the results.
+# bytes; where it is 0, H.264 pictures need only be within 40 dB PSNR of the Linux ones (their
+# times still equal). Then PNG frames, a folder of movies rendered in one batch, and a movie's
+# frame digests, all by such names, alike in both builds. Ffmpeg and ffprobe here (Linux) only read the results.
 # WINEPREFIX and the other Wine settings come from the caller (.ci/windows.sh).
 #   GLYPHREEL_DFDATA  the game folder (default ../shared/dfdata); GLYPHREEL_EXAMPLES the examples
 #   WORK  where everything goes (default: a new temporary folder)
@@ -64,6 +65,12 @@ pictures() {
   ffmpeg -v error -i "$1" -map 0:v -f framemd5 - | grep -v '^#'
   ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"
 }
+# times PICTURES: the same without the digests.
+times() { awk -F, 'NF > 4 { print $1, $2, $3, $4; next } { print }' "$1"; }
+# worst_psnr A B: the lowest PSNR of any picture of video B against the same picture of A.
+worst_psnr() {
+  ffmpeg -v info -i "$1" -i "$2" -lavfi psnr -f null - 2>&1 | sed -n 's/.*PSNR.* min:\([0-9.inf]*\).*/\1/p'
+}
 
 for movie in "крепость/бухта é.cmv" "要塞/矮人 要塞.cmv" "🎬 films/toady 😀.cmv" "примеры/例 ñ.cmv"; do
   options=("${game_options[@]}")
@@ -86,7 +93,20 @@ for movie in "крепость/бухта é.cmv" "要塞/矮人 要塞.cmv" "�
     [ ${#made[@]} = 2 ] || continue
     pictures "${made[0]}" >"$work/linux.pictures"
     pictures "${made[1]}" >"$work/windows.pictures"
-    if [ ! -s "$work/linux.pictures" ] || ! cmp -s "$work/linux.pictures" "$work/windows.pictures"; then
+    # The 32-bit x264 decides in the x87 maths library's last bits: its H.264 pictures may differ
+    # unseen from the 64-bit ones, but never their times.
+    approximate=0
+    [ "$byte_exact" = 0 ] && [[ "$kind" == mp4 || "$kind" == mkv ]] && approximate=1
+    if [ ! -s "$work/linux.pictures" ]; then
+      fail "$movie to $kind: the video holds no pictures"
+    elif [ $approximate = 1 ] && ! cmp -s <(times "$work/linux.pictures") <(times "$work/windows.pictures"); then
+      fail "$movie to $kind: the builds' videos have other pictures or times"
+    elif [ $approximate = 1 ] && ! awk -v p="$(worst_psnr "${made[0]}" "${made[1]}")" \
+      'BEGIN { exit !(p == "inf" || p + 0 >= 40) }'; then
+      fail "$movie to $kind: the builds' pictures differ visibly (PSNR $(worst_psnr "${made[0]}" "${made[1]}") dB)"
+    elif [ $approximate = 1 ]; then
+      echo "PASS  $movie to $kind: the same times and duration, every picture within 40 dB PSNR"
+    elif ! cmp -s "$work/linux.pictures" "$work/windows.pictures"; then
       fail "$movie to $kind: the builds' videos decode to other pictures or times"
     elif [ "$byte_exact" = 1 ] && [[ "$kind" == mp4 || "$kind" == gif ]] &&
       ! cmp -s "${made[0]}" "${made[1]}"; then

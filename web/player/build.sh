@@ -17,8 +17,8 @@ mkdir -p "$objs" "$out/vendor"
 
 # The tools need deflate too (repair writes a new chunk), which the core leaves out.
 zlib_sources=(adler32.c crc32.c deflate.c inffast.c inflate.c inftrees.c trees.c zutil.c)
-tool_sources=(cli/movies/movie_repair.cpp cli/movies/unwrap.cpp cli/output/output_check.cpp
-  cli/output/partial_output.cpp
+tool_sources=(src/movie_tools/movie_repair.cpp src/movie_tools/unwrap.cpp src/files/output_check.cpp
+  src/files/partial_output.cpp
   src/movie/movie_header.cpp web/player/tools_entry.cpp)
 flags=(-O2 -fwasm-exceptions -Wall -Wextra -Werror)
 objects=()
@@ -30,7 +30,7 @@ done
 for f in "${tool_sources[@]}"; do
   o=$objs/$(echo "${f%.cpp}" | tr '/' '_').o
   if [ ! -f "$o" ] || [ "$top/$f" -nt "$o" ]; then
-    em++ -std=c++17 "${flags[@]}" -I"$top/src" -I"$top/cli" -isystem "$zlib_dir" -c "$top/$f" -o "$o"
+    em++ -std=c++17 "${flags[@]}" -I"$top/src" -isystem "$zlib_dir" -c "$top/$f" -o "$o"
   fi
   objects+=("$o")
 done

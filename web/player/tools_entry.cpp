@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "movies/movie_repair.h"
-#include "movies/unwrap.h"
+#include "movie_tools/movie_repair.h"
+#include "movie_tools/unwrap.h"
 
 namespace {
 
@@ -87,14 +87,13 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int gr_tool_unwrap(const uint8_t* data, size_t size, const char* name) {
   return RunTool(data, size, name, [](const std::string& input, const std::string& output) {
-    glyphreel::cli::UnwrapMovie(input, output, NeverStop);
+    glyphreel::UnwrapMovie(input, output, NeverStop);
   });
 }
 
 EMSCRIPTEN_KEEPALIVE int gr_tool_repair(const uint8_t* data, size_t size, const char* name) {
   return RunTool(data, size, name, [](const std::string& input, const std::string& output) {
-    const glyphreel::cli::RepairReport report =
-        glyphreel::cli::RepairMovie(input, output, NeverStop);
+    const glyphreel::RepairReport report = glyphreel::RepairMovie(input, output, NeverStop);
     g_result.report = std::to_string(report.frames_kept);
     for (const std::string& part : report.dropped) g_result.report += "\n" + part;
   });

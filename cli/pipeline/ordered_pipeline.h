@@ -10,16 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace glyphreel::cli {
+#include "tool_failure.h"
 
-class Interrupted : public std::runtime_error {
- public:
-  Interrupted() : std::runtime_error("interrupted") {}
-};
+namespace glyphreel::cli {
 
 struct PipelineJob {
   int64_t job = 0;            // position in the output, from 0

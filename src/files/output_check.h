@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace glyphreel::cli {
+namespace glyphreel {
 
-// Throws CommandError ("cannot write 'PATH': <the system's reason>") unless a file can be
+// Throws ToolFailure ("cannot write 'PATH': <the system's reason>") unless a file can be
 // created at `path` (or, where one exists, opened for writing). Leaves the file system as it
 // was: a file made to try is removed again.
 void CheckWritable(const std::string& path);
@@ -20,7 +20,7 @@ class OutputFolders {
   OutputFolders& operator=(const OutputFolders&) = delete;
   ~OutputFolders();
 
-  // Makes the missing folders above `file`, outermost first. Throws CommandError ("cannot make
+  // Makes the missing folders above `file`, outermost first. Throws ToolFailure ("cannot make
   // the folder 'PATH': <the system's reason>").
   void MakeFor(const std::string& file);
   void Keep() { kept_ = true; }
@@ -37,4 +37,4 @@ class OutputFolders {
 // The system's words for the last failure of a C library call (errno).
 std::string SystemReason();
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

@@ -1,9 +1,9 @@
-#include "render/frame_geometry.h"
+#include "plan/frame_geometry.h"
 
 #include <cstring>
 #include <string>
 
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 
 namespace glyphreel::cli {
 namespace {

@@ -4,12 +4,19 @@
 #include <functional>
 #include <vector>
 
-#include "encoding/ffmpeg_command.h"
-#include "render/frame_geometry.h"
+#include "plan/frame_geometry.h"
 
 namespace glyphreel::cli {
 
 class ProgressBar;
+
+// The raw frames as an encoder is told of them: their size and how many a second.
+struct RawVideoFormat {
+  int width = 0;
+  int height = 0;
+  unsigned fps_numerator = 0;
+  unsigned fps_denominator = 1;
+};
 
 // Draws clip frame `frame` into `out` (geometry.OutputBytes() bytes, top row first). Called on
 // several threads at once.

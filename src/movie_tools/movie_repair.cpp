@@ -1,4 +1,4 @@
-#include "movies/movie_repair.h"
+#include "movie_tools/movie_repair.h"
 
 #include <zlib.h>
 
@@ -9,19 +9,18 @@
 #include <new>
 #include <system_error>
 
-#include "command/usage_error.h"
 #include "files/file_name.h"
+#include "files/output_check.h"
+#include "files/partial_output.h"
 #include "movie/byte_words.h"
 #include "movie/cmv_chunks.h"
 #include "movie/counted.h"
 #include "movie/movie_header.h"
-#include "movies/unwrap.h"
-#include "output/output_check.h"
-#include "output/partial_output.h"
+#include "movie_tools/unwrap.h"
 #include "refusal.h"
-#include "render/ordered_pipeline.h"
+#include "tool_failure.h"
 
-namespace glyphreel::cli {
+namespace glyphreel {
 namespace {
 
 // The plug-in reads no movie of 2 GiB or more.
@@ -34,16 +33,16 @@ using Sink = std::function<void(const uint8_t* data, size_t size)>;
 
 Bytes ReadInput(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(files::OpenFile(path, "rb"), std::fclose);
-  if (!file) throw CommandError("cannot open '" + path + "': " + SystemReason());
+  if (!file) throw ToolFailure("cannot open '" + path + "': " + SystemReason());
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(files::PathOfName(path), error);
-  if (error) throw CommandError("cannot read '" + path + "': " + error.message());
+  if (error) throw ToolFailure("cannot read '" + path + "': " + error.message());
   if (size > kMaxMovieBytes) {
-    throw CommandError("'" + path + "' is 2 GiB or larger: the plug-in reads no movie that large");
+    throw ToolFailure("'" + path + "' is 2 GiB or larger: the plug-in reads no movie that large");
   }
   Bytes bytes(static_cast<size_t>(size));
   if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    throw CommandError("cannot read '" + path + "': " + SystemReason());
+    throw ToolFailure("cannot read '" + path + "': " + SystemReason());
   }
   return bytes;
 }
@@ -292,9 +291,9 @@ bool NeedsUnwrap(const Bytes& movie, const MovieHeader* header) {
 }
 
 [[noreturn]] void RefuseWrapped(const std::string& input) {
-  throw CommandError("'" + input +
-                     "' is a movie wrapped in one zlib stream: 'glyphreel unwrap' gives the "
-                     "plain movie inside, which repair then takes");
+  throw ToolFailure("'" + input +
+                    "' is a movie wrapped in one zlib stream: 'glyphreel unwrap' gives the "
+                    "plain movie inside, which repair then takes");
 }
 
 }  // namespace
@@ -303,7 +302,7 @@ RepairReport RepairMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested) {
   std::error_code error;
   if (std::filesystem::equivalent(files::PathOfName(input), files::PathOfName(output), error)) {
-    throw CommandError("repair writes a new file: give an output other than '" + input + "'");
+    throw ToolFailure("repair writes a new file: give an output other than '" + input + "'");
   }
   const Bytes movie = ReadInput(input);
   if (movie.size() >= 2 && movie[0] == 0x78 && movie[1] == 0x9C) RefuseWrapped(input);
@@ -324,15 +323,15 @@ RepairReport RepairMovie(const std::string& input, const std::string& output,
   }
   report.intact = report.dropped.empty();
   if (!report.intact && report.frames_kept == 0) {
-    throw CommandError("'" + input + "' holds no whole frame to keep: " + report.dropped.front());
+    throw ToolFailure("'" + input + "' holds no whole frame to keep: " + report.dropped.front());
   }
   // A chunk deflated anew may come out longer than the bytes it replaces.
   if (out.written() > kMaxMovieBytes) {
-    throw CommandError("the repaired movie of '" + input +
-                       "' would be 2 GiB or larger: the plug-in reads no movie that large");
+    throw ToolFailure("the repaired movie of '" + input +
+                      "' would be 2 GiB or larger: the plug-in reads no movie that large");
   }
   out.Commit();
   return report;
 }
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

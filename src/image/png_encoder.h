@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace glyphreel::cli {
+namespace glyphreel {
 
-// `rgba`: rows from the top, width x 4 bytes each. Throws CommandError when encoding fails.
+// `rgba`: rows from the top, width x 4 bytes each. Throws ToolFailure when encoding fails.
 std::vector<uint8_t> EncodePng(const uint8_t* rgba, int width, int height);
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

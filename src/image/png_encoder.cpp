@@ -1,10 +1,10 @@
-#include "output/png_encoder.h"
+#include "image/png_encoder.h"
 
 #include <stb/stb_image_write.h>
 
-#include "command/usage_error.h"
+#include "tool_failure.h"
 
-namespace glyphreel::cli {
+namespace glyphreel {
 namespace {
 
 void AppendBytes(void* context, void* data, int size) {
@@ -18,10 +18,10 @@ void AppendBytes(void* context, void* data, int size) {
 std::vector<uint8_t> EncodePng(const uint8_t* rgba, int width, int height) {
   std::vector<uint8_t> png;
   if (!stbi_write_png_to_func(AppendBytes, &png, width, height, 4, rgba, width * 4)) {
-    throw CommandError("could not encode a " + std::to_string(width) + "x" +
-                       std::to_string(height) + " PNG");
+    throw ToolFailure("could not encode a " + std::to_string(width) + "x" + std::to_string(height) +
+                      " PNG");
   }
   return png;
 }
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

@@ -1,4 +1,4 @@
-#include "output/output_check.h"
+#include "files/output_check.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "command/usage_error.h"
 #include "files/file_name.h"
+#include "tool_failure.h"
 
-namespace glyphreel::cli {
+namespace glyphreel {
 
 std::string SystemReason() { return std::strerror(errno); }
 
@@ -20,8 +20,8 @@ void CheckWritable(const std::string& path) {
   errno = 0;
   std::FILE* file = files::OpenFile(path, existed ? "r+b" : "wb");
   if (!file) {
-    throw CommandError("cannot write '" + path +
-                       "': " + (errno != 0 ? SystemReason() : std::string("it cannot be opened")));
+    throw ToolFailure("cannot write '" + path +
+                      "': " + (errno != 0 ? SystemReason() : std::string("it cannot be opened")));
   }
   std::fclose(file);
   if (!existed) files::RemoveFile(path);
@@ -55,7 +55,7 @@ void OutputFolders::MakeFor(const std::string& file) {
     if (fs::create_directory(*level, error)) {
       made_.push_back(level->string());
     } else if (error) {
-      throw CommandError("cannot make the folder '" + level->string() + "': " + error.message());
+      throw ToolFailure("cannot make the folder '" + level->string() + "': " + error.message());
     }
   }
   if (made_.size() > before) holders_.push_back(files::NameOfPath(parent));
@@ -68,4 +68,4 @@ std::string OutputFolders::Note() const {
          holders_.back() + "'";
 }
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

@@ -1,4 +1,4 @@
-#include "command/command_line.h"
+#include "dispatch/command_line.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -8,16 +8,15 @@
 
 #include "command/arguments.h"
 #include "command/refusal_hints.h"
-#include "command/usage_error.h"
+#include "errors/command_errors.h"
 #include "files/file_name.h"
 #include "glyphreel_version.h"
+#include "movie_tools/movie_repair.h"
+#include "movie_tools/unwrap.h"
 #include "movies/movie_info.h"
-#include "movies/movie_repair.h"
-#include "movies/unwrap.h"
 #include "platform/platform.h"
 #include "refusal.h"
 #include "render/batch_render.h"
-#include "render/ordered_pipeline.h"
 #include "render/render_command.h"
 #include "terminal/replace_prompt.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace glyphreel::cli {
+namespace glyphreel {
 
 // The plug-in reads movie files below 2 GiB; an unwrapped movie larger than that is of no use
 // and is most likely a zlib bomb, so inflating stops there.
@@ -32,11 +32,11 @@ struct UnwrapResult {
 };
 
 // Inflates into `output`.partial, which takes the name `output` only when complete. Throws
-// CommandError (leaving neither, and an `output` that was there before untouched) for a file
+// ToolFailure (leaving neither, and an `output` that was there before untouched) for a file
 // that does not begin with a zlib header, a damaged or cut-off stream, a result above `limit`
 // bytes, a read or write failure, or Interrupted when `stop_requested` answers true.
 UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested,
                          uint64_t limit = kMaxUnwrappedBytes);
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

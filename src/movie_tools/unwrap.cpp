@@ -1,4 +1,4 @@
-#include "movies/unwrap.h"
+#include "movie_tools/unwrap.h"
 
 #include <zlib.h>
 
@@ -9,13 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include "command/usage_error.h"
 #include "files/file_name.h"
-#include "output/output_check.h"
-#include "output/partial_output.h"
-#include "render/ordered_pipeline.h"
+#include "files/output_check.h"
+#include "files/partial_output.h"
+#include "tool_failure.h"
 
-namespace glyphreel::cli {
+namespace glyphreel {
 namespace {
 
 constexpr size_t kBufferBytes = 256 * 1024;
@@ -31,7 +30,7 @@ class Inflater {
     stream_.zalloc = Z_NULL;
     stream_.zfree = Z_NULL;
     stream_.opaque = Z_NULL;
-    if (inflateInit(&stream_) != Z_OK) throw CommandError("cannot start zlib");
+    if (inflateInit(&stream_) != Z_OK) throw ToolFailure("cannot start zlib");
   }
   ~Inflater() { inflateEnd(&stream_); }
   z_stream* operator->() { return &stream_; }
@@ -53,7 +52,7 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, PartialOutput& out
     if (stop_requested()) throw Interrupted();
     const size_t got = std::fread(in_buffer.data(), 1, in_buffer.size(), in);
     if (got == 0 && std::ferror(in))
-      throw CommandError("cannot read '" + input + "': " + SystemReason());
+      throw ToolFailure("cannot read '" + input + "': " + SystemReason());
     result.input_bytes += got;
     if (stream_ended) {
       result.ignored_trailing_bytes += got;
@@ -65,19 +64,19 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, PartialOutput& out
         zlib->avail_out = static_cast<uInt>(out_buffer.size());
         const int status = inflate(zlib.get(), Z_NO_FLUSH);
         if (status == Z_NEED_DICT) {
-          throw CommandError("'" + input +
-                             "' is a zlib stream that needs a preset dictionary, which no movie "
-                             "is wrapped with");
+          throw ToolFailure("'" + input +
+                            "' is a zlib stream that needs a preset dictionary, which no movie "
+                            "is wrapped with");
         }
         if (status == Z_DATA_ERROR || status == Z_MEM_ERROR) {
-          throw CommandError("'" + input + "' is damaged: zlib reports " +
-                             (zlib->msg ? zlib->msg : "error " + std::to_string(status)));
+          throw ToolFailure("'" + input + "' is damaged: zlib reports " +
+                            (zlib->msg ? zlib->msg : "error " + std::to_string(status)));
         }
         const size_t made = out_buffer.size() - zlib->avail_out;
         if (result.output_bytes + made > limit) {
-          throw CommandError("'" + input + "' unpacks to more than " + std::to_string(limit) +
-                             " bytes, more than the plug-in reads (movies must be below 2 GiB); "
-                             "stopped");
+          throw ToolFailure("'" + input + "' unpacks to more than " + std::to_string(limit) +
+                            " bytes, more than the plug-in reads (movies must be below 2 GiB); "
+                            "stopped");
         }
         out.Write(out_buffer.data(), made);
         result.output_bytes += made;
@@ -91,7 +90,7 @@ UnwrapResult Inflate(const std::string& input, std::FILE* in, PartialOutput& out
     if (got < in_buffer.size()) break;  // end of file
   }
   if (!stream_ended) {
-    throw CommandError("'" + input + "' ends before its compressed data does: the file is cut off");
+    throw ToolFailure("'" + input + "' ends before its compressed data does: the file is cut off");
   }
   return result;
 }
@@ -140,19 +139,19 @@ bool FileLooksZlibWrapped(const std::string& path) {
 UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested, uint64_t limit) {
   File in(files::OpenFile(input, "rb"));
-  if (!in) throw CommandError("cannot open '" + input + "': " + SystemReason());
+  if (!in) throw ToolFailure("cannot open '" + input + "': " + SystemReason());
   uint8_t magic[2] = {0, 0};
   const size_t magic_size = std::fread(magic, 1, 2, in.get());
   if (magic_size < 2 || !IsZlibHeader(magic[0], magic[1])) {
-    throw CommandError("'" + input +
-                       "' is not a zlib-wrapped movie (it does not begin with a zlib header, "
-                       "such as the bytes 0x78 0x9C); the plug-in reads plain CMV and CCMV "
-                       "files as they are");
+    throw ToolFailure("'" + input +
+                      "' is not a zlib-wrapped movie (it does not begin with a zlib header, "
+                      "such as the bytes 0x78 0x9C); the plug-in reads plain CMV and CCMV "
+                      "files as they are");
   }
   std::rewind(in.get());
   std::error_code error;
   if (std::filesystem::equivalent(files::PathOfName(input), files::PathOfName(output), error)) {
-    throw CommandError("unwrap writes a new file: give an output other than '" + input + "'");
+    throw ToolFailure("unwrap writes a new file: give an output other than '" + input + "'");
   }
   PartialOutput out(output);
   UnwrapResult result = Inflate(input, in.get(), out, stop_requested, limit);
@@ -160,4 +159,4 @@ UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
   return result;
 }
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

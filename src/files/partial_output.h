@@ -6,20 +6,20 @@
 #include <cstdio>
 #include <string>
 
-namespace glyphreel::cli {
+namespace glyphreel {
 
 class PartialOutput {
  public:
-  // Throws CommandError when PATH.partial cannot be made.
+  // Throws ToolFailure when PATH.partial cannot be made.
   explicit PartialOutput(std::string path);
   ~PartialOutput();
   PartialOutput(const PartialOutput&) = delete;
   PartialOutput& operator=(const PartialOutput&) = delete;
 
-  // Throws CommandError with the system's reason when the bytes cannot be written.
+  // Throws ToolFailure with the system's reason when the bytes cannot be written.
   void Write(const uint8_t* data, size_t size);
   uint64_t written() const { return written_; }
-  // Closes the file and gives it its name; throws CommandError when either fails.
+  // Closes the file and gives it its name; throws ToolFailure when either fails.
   void Commit();
 
  private:
@@ -30,4 +30,4 @@ class PartialOutput {
   uint64_t written_ = 0;
 };
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel

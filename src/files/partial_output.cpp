@@ -1,19 +1,19 @@
-#include "output/partial_output.h"
+#include "files/partial_output.h"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include "command/usage_error.h"
 #include "files/file_name.h"
-#include "output/output_check.h"
+#include "files/output_check.h"
+#include "tool_failure.h"
 
-namespace glyphreel::cli {
+namespace glyphreel {
 
 PartialOutput::PartialOutput(std::string path)
     : path_(std::move(path)), partial_(path_ + ".partial") {
   file_ = files::OpenFile(partial_, "wb");
-  if (!file_) throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
+  if (!file_) throw ToolFailure("cannot write '" + partial_ + "': " + SystemReason());
 }
 
 PartialOutput::~PartialOutput() {
@@ -23,7 +23,7 @@ PartialOutput::~PartialOutput() {
 
 void PartialOutput::Write(const uint8_t* data, size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-    throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
+    throw ToolFailure("cannot write '" + partial_ + "': " + SystemReason());
   }
   written_ += size;
 }
@@ -32,14 +32,14 @@ void PartialOutput::Commit() {
   std::FILE* file = file_;
   file_ = nullptr;
   if (std::fclose(file) != 0) {
-    throw CommandError("cannot write '" + partial_ + "': " + SystemReason());
+    throw ToolFailure("cannot write '" + partial_ + "': " + SystemReason());
   }
   std::error_code error;
   std::filesystem::rename(files::PathOfName(partial_), files::PathOfName(path_), error);
   if (error) {
-    throw CommandError("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
+    throw ToolFailure("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
   }
   committed_ = true;
 }
 
-}  // namespace glyphreel::cli
+}  // namespace glyphreel
