@@ -116,6 +116,14 @@ if [ -x "$generator" ]; then
 else
   echo "skipped: no $generator (built by the main stage when the benchmarks are)"
 fi
+# The command benchmark's Windows run: its MP4 against the Linux build's, same threads.
+step "The Windows command's MP4 encoding against the Linux build's: glyphreel-windows/x64"
+if [ -x "$generator" ]; then
+  WORK=$top/build-wine/mp4-bench bash tests/windows/mp4-bench.sh "$generator" "$linux_cmd" \
+    dist/glyphreel-windows/x64/glyphreel.exe
+else
+  echo "skipped: no $generator (built by the main stage when the benchmarks are)"
+fi
 wineserver -k || true
 
 # The release archives of the package folders, named with the version the builds were made with.

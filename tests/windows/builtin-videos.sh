@@ -7,7 +7,8 @@
 # 64-bit build, whose libraries compute as the Linux ones do) the MP4 and the GIF are the same
 # bytes; where it is 0, H.264 pictures need only be within 40 dB PSNR of the Linux ones (their
 # times still equal). Then PNG frames, a folder of movies rendered in one batch, and a movie's
-# frame digests, all by such names, alike in both builds. Ffmpeg and ffprobe here (Linux) only read the results.
+# frame digests, all by such names, alike in both builds. Ffmpeg and ffprobe (Linux) only read
+# the results.
 # WINEPREFIX and the other Wine settings come from the caller (.ci/windows.sh).
 #   GLYPHREEL_DFDATA  the game folder (default ../shared/dfdata); GLYPHREEL_EXAMPLES the examples
 #   WORK  where everything goes (default: a new temporary folder)
