@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # mp4-bench.sh GENERATOR LINUX_COMMAND WINDOWS_COMMAND: the time the Windows command under Wine
 # takes to encode a recording to MP4 inside itself, against the Linux build's, with the same
-# --threads. Half a minute of play (80 x 25 cells, 3000 frames at 100 fps, written by GENERATOR, the
-# benchmarks' glyphreel_long_recording), rendered by the two builds in turn, ROUNDS times
+# --threads. Half a minute of play (80 x 25 cells, 3000 frames at 100 fps, written by GENERATOR,
+# the benchmarks' glyphreel_long_recording), rendered by the two builds in turn, ROUNDS times
 # (default 5; GLYPHREEL_BENCH_ROUNDS); prints each round's times, then
 #   ratio win-mp4/linux-mp4 MEDIAN (LOWEST-HIGHEST, N rounds)
 # of the rounds' Windows/Linux ratios. Alternating rounds share whatever else the machine does.
