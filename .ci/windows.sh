@@ -101,6 +101,14 @@ for package in glyphreel-windows/x86 glyphreel-windows/x64; do
   WORK=$top/build-wine/builtin-${package//\//-} bash tests/windows/builtin-videos.sh "$linux_cmd" \
     "dist/$package/glyphreel.exe" "$byte_exact"
 done
+# The plug-in opens files by the names hosts give: the command's UTF-8 and a classic host's ANSI
+# bytes alike.
+step "File names as text: UTF-8 and a classic host's ANSI names"
+x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Werror -Isrc -static \
+  tests/windows/file_name_probe.cpp src/files/file_name.cpp -o build-wine/file_name_probe.exe
+rm -rf build-wine/file-names
+mkdir -p build-wine/file-names
+wine build-wine/file_name_probe.exe build-wine/file-names </dev/null
 step "VapourSynth face of the 64-bit DLL and of the Linux module compared"
 linux_module=$(find build-winref -name glyphreel.so -type f | head -n 1)
 WORK=$top/build-wine/vs-compare bash tests/windows/vs-compare.sh "$linux_module" \
