@@ -3,7 +3,8 @@
 add_executable(glyphreel_cli_bench ${CMAKE_CURRENT_LIST_DIR}/cli_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gameplay_bench.h ${CMAKE_CURRENT_LIST_DIR}/gameplay_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stb_image_impl.cpp)
-target_link_libraries(glyphreel_cli_bench PRIVATE glyphreel_movie_writer glyphreel_cli_encoding glyphreel_image
+target_link_libraries(glyphreel_cli_bench PRIVATE glyphreel_gameplay_movie glyphreel_cli_encoding
+    glyphreel_image
     benchmark::benchmark)
 # stb's own code is not ours to keep warning-free.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/stb_image_impl.cpp PROPERTIES

@@ -17,6 +17,7 @@
 #include "encoding/ffmpeg_command.h"
 #include "encoding/timeline.h"
 #include "encoding/video_settings.h"
+#include "gameplay_movie.h"
 #include "image/png_encoder.h"
 #include "movie_writer.h"
 #include "platform/platform.h"
@@ -28,8 +29,6 @@ namespace {
 
 namespace mw = moviewriter;
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 12;
 // ffmpeg alone is timed on this many distinct frames (held in memory) and scaled to them all.
@@ -59,47 +58,6 @@ std::string WriteTileset(const std::string& examples, const std::string& folder)
   const std::vector<uint8_t> png = EncodePng(cropped.data(), width, 16 * kGlyphHeight);
   const std::string path = folder + "/tiles-8x12.png";
   mw::WriteFile(path, png);
-  return path;
-}
-
-// A map of common glyphs in a few colours; runs of 5 to 40 frames that each change 200 to 400
-// cells alternate with runs of 6 to 64 frames that repeat the last. `distinct` gets the frames
-// that differ from the one before (frame 0 included).
-std::string WriteMovie(const std::string& folder, int64_t count, std::vector<int64_t>& distinct) {
-  std::mt19937 random(2026);
-  const uint8_t glyphs[] = {'.', '.', '.', ',', '\'', '#', '+', 219, 177, 250, 'd', 'D', 'g', 7};
-  const uint8_t attributes[] = {0x07, 0x0F, 0x02, 0x0A, 0x06, 0x0E, 0x01, 0x47, 0x04, 0x30};
-  const auto glyph = [&] { return glyphs[random() % sizeof glyphs]; };
-  const auto attribute = [&] { return attributes[random() % sizeof attributes]; };
-  mw::Frame frame;
-  for (int i = 0; i < kColumns * kRows; ++i) {
-    frame.glyphs.push_back(glyph());
-    frame.attributes.push_back(attribute());
-  }
-  std::vector<mw::Frame> frames;
-  bool changing = true;
-  while (static_cast<int64_t>(frames.size()) < count) {
-    const int length = changing ? 5 + random() % 36 : 6 + random() % 59;
-    for (int f = 0; f < length && static_cast<int64_t>(frames.size()) < count; ++f) {
-      if (changing || frames.empty()) {
-        const int cells = 200 + random() % 201;
-        for (int i = 0; i < cells; ++i) {
-          const size_t cell = random() % frame.glyphs.size();
-          frame.glyphs[cell] = glyph();
-          frame.attributes[cell] = attribute();
-        }
-        distinct.push_back(static_cast<int64_t>(frames.size()));
-      }
-      frames.push_back(frame);
-    }
-    changing = !changing;
-  }
-  mw::CmvOptions options;
-  options.delay = 1;
-  options.frames_per_chunk.assign(frames.size() / 200, 200);
-  if (frames.size() % 200) options.frames_per_chunk.push_back(int(frames.size() % 200));
-  const std::string path = folder + "/gameplay.cmv";
-  mw::WriteFile(path, mw::WriteCmv(kColumns, kRows, frames, options));
   return path;
 }
 
@@ -205,7 +163,7 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& input,
 int RunGameplayBench(const std::string& command, const std::string& examples,
                      const std::string& folder, int64_t frames) {
   std::vector<int64_t> distinct;
-  const std::string movie = WriteMovie(folder, frames, distinct);
+  const std::string movie = WriteGameplayMovie(folder, frames, distinct);
   const std::string tiles = WriteTileset(examples, folder);
   const std::vector<std::string> render = {
       command, "render", movie, "--tileset", tiles, "--colors", examples + "/glyphreel-colors.txt",

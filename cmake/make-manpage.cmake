@@ -1,7 +1,7 @@
 # cmake -DCOMMAND=path/to/glyphreel -DOUT=glyphreel.1 -DVERSION=x.y.z -P make-manpage.cmake
 # Writes the manual page glyphreel(1) from what the command itself prints for --help and for each
 # command's --help, as they stand (no-fill blocks), so the page says what the help says.
-set(commands info render repair unwrap)
+set(commands info render repair unwrap text find play)
 
 function(help_of out)
   execute_process(COMMAND "${COMMAND}" ${ARGN} --help RESULT_VARIABLE status

@@ -13,6 +13,13 @@ class Refusal : public std::runtime_error {
   explicit Refusal(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A host's message, passed on exactly as the host worded it: to the script where a host reports
+// errors by value, or to the command's user, who hears the plug-in through our host.
+class HostError : public std::runtime_error {
+ public:
+  explicit HostError(const std::string& message) : std::runtime_error(message) {}
+};
+
 // Every message of the plug-in's begins with its name ("Glyphreel: ", "Glyphreel internal
 // error:"), which is how a reader of its text alone tells it from its own.
 inline bool IsPluginMessage(const std::string& message) {
@@ -55,6 +62,13 @@ inline RefusalKind RefusalKindOf(const std::string& message) {
   if (begins(kNoColorFile)) return RefusalKind::kNoColorFile;
   if (begins(kMovieWords) || begins(kCcmvWords)) return RefusalKind::kMovieContent;
   return RefusalKind::kOther;
+}
+
+// The refusals of a movie that lost its end or a chunk's data, where the whole frames before the
+// damage can still be kept (as `glyphreel repair` keeps them).
+inline bool RepairMends(RefusalKind kind) {
+  return kind == RefusalKind::kCmvCutOff || kind == RefusalKind::kCcmvCutOff ||
+         kind == RefusalKind::kFramesUndecompressed;
 }
 
 }  // namespace glyphreel

@@ -58,7 +58,8 @@ fi
 
 if wanted bench; then
   # Built by the main stage (-DGLYPHREEL_BUILD_BENCH=ON) into build/release.
-  for b in glyphreel_bench glyphreel_decode_bench glyphreel_face_bench glyphreel_cli_bench; do
+  for b in glyphreel_bench glyphreel_decode_bench glyphreel_face_bench glyphreel_cli_bench \
+      glyphreel_find_bench; do
     need build/release/bench/$b bench
   done
   stage "Renderer benchmark"
@@ -71,6 +72,9 @@ if wanted bench; then
   # docs/glyphreel-command.md for the full run), and none of the large-movie runs.
   stage "Command benchmark"
   build/release/bench/glyphreel_cli_bench --benchmark_filter=Info --gameplay-frames=3000
+  # Briefly too: 5000 of the 40000 frames.
+  stage "Text search benchmark"
+  build/release/bench/glyphreel_find_bench --frames=5000
 fi
 
 # The browser face: its build (web/build.sh), then the browser tests in Chromium and Firefox,

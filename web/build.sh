@@ -1,48 +1,62 @@
 #!/usr/bin/env bash
-# bash web/build.sh [OUT]: builds the browser face into OUT (build/web/ by default): the core in
-# WebAssembly (glyphreel-core.js and .wasm, and a plain one without SIMD, glyphreel-core-plain), the module glyphreel.js with its type declarations,
-# the standalone bundle glyphreel.bundle.js (the wasm inside, no other file needed), and the npm
-# packages the browser tests drive the browsers with. Run as root on Debian it installs what it
-# needs (emscripten, zlib's source package, node's npm); otherwise it says what to run.
-#   GLYPHREEL_WEB_NO_NPM=1 leaves out the test drivers (the page's converter still takes its
-#   muxer and GIF encoder from npm).
+# bash web/build.sh [OUT]: builds the browser face into OUT (build/web/ by default), which then
+# holds exactly what is served, and nothing else:
+#   glyphreel-core.js/.wasm, glyphreel-core-plain.js/.wasm   the core (with WebAssembly SIMD, and
+#                              without, for engines that lack it), the command's unwrap and repair in
+#   glyphreel.js (+ .d.ts), package.json                      the module
+#   glyphreel.bundle.js        the module in one file, the cores inside
+#   glyphreel-player.js (+ .d.ts), glyphreel-player.bundle.js the player and its element; the bundle
+#                              is one file holding everything the player loads, its worker included
+#   glyphreel-export.js (+ .d.ts), vendor/                    the converter, its muxer and GIF encoder
+#                              beside their licences
+#   index.html, page.js, find-box.js, page.css, glyphreel-icon.svg, example.cmv   the page
+# What is built on the way (the CMake trees of the two cores, zlib's source, the npm packages) goes
+# into OUT-build/ (build/web-build/). Nothing is installed here: .ci/install-deps.sh web does that,
+# and this says what is missing.
+#   GLYPHREEL_WEB_NO_NPM=1 leaves out the browser tests' drivers (the page's converter and the
+#   bundles still take their muxer, GIF encoder and bundler from npm).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+say() { echo "web/build.sh: $*" >&2; }
 out=${1:-$top/build/web}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-deps=$out/deps
-mkdir -p "$deps"
-
-say() { echo "web/build.sh: $*" >&2; }
+# The folder is laid out afresh, so it must be one of its own: never one above the source tree,
+# nor one holding anything but an earlier build.
+case "$top/" in
+  "$out"/*) say "'$out' holds the source tree: give a folder of its own, such as build/web" && exit 2 ;;
+esac
+if [ -n "$(ls -A "$out")" ] && [ ! -f "$out/glyphreel.js" ]; then
+  say "'$out' holds files of another kind than this build's: give an empty folder, or build/web"
+  exit 2
+fi
+work=$out-build
+mkdir -p "$work"
 
 # Debian's packages: emscripten for the core, dpkg-dev to unpack zlib's source package, stb for
-# the image reader (its headers only), npm for the test drivers.
-packages="emscripten dpkg-dev libstb-dev"
-[ "${GLYPHREEL_WEB_NO_NPM:-}" = 1 ] || command -v npm >/dev/null || packages="$packages npm"
+# the image reader (its headers only), node's npm for the converter's parts and the bundler.
 missing=""
-for p in $packages; do
+for p in emscripten dpkg-dev libstb-dev; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing="$missing $p"
 done
+for command in cmake npm; do
+  command -v $command >/dev/null || missing="$missing $command"
+done
 if [ -n "$missing" ]; then
-  if [ "$(id -u)" != 0 ]; then
-    say "missing Debian packages; install them with:"
-    echo "  sudo apt-get install -y$missing" >&2
-    exit 1
-  fi
-  say "installing$missing"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends $missing >/dev/null
+  say "missing:$missing; install what the browser build needs with:"
+  echo "  sudo bash .ci/install-deps.sh web" >&2
+  exit 1
 fi
 
-# The converter's muxer and GIF encoder, and the test drivers, come from the npm registry. Where
+# The muxer, the GIF encoder, the bundler and the test drivers come from the npm registry. Where
 # it cannot be reached (a root whose certificates do not cover this network's way out, say) the
 # page cannot be built: that is said with npm's reason, and the build ends with status 3, which
 # the test run reports as a stage not run, never as passed.
+npm_dir=$work/npm
 need_npm=0
-[ -f "$out/deps/player-npm/node_modules/mediabunny/package.json" ] || need_npm=1
+[ -f "$npm_dir/node_modules/.package-lock.json" ] &&
+  [ ! "$top/web/player/package-lock.json" -nt "$npm_dir/node_modules/.package-lock.json" ] || need_npm=1
 [ "${GLYPHREEL_WEB_NO_NPM:-}" = 1 ] || [ -f "$top/tests/web/node_modules/.package-lock.json" ] ||
   need_npm=1
 if [ $need_npm = 1 ] && ! ping=$(timeout 60 npm ping --fetch-retries=0 --fetch-timeout=20000 2>&1); then
@@ -50,40 +64,30 @@ if [ $need_npm = 1 ] && ! ping=$(timeout 60 npm ping --fetch-retries=0 --fetch-t
   say "the npm registry cannot be reached (npm ping): ${why#npm ERR! }"
   exit 3
 fi
+if [ ! -f "$npm_dir/node_modules/.package-lock.json" ] ||
+  [ "$top/web/player/package-lock.json" -nt "$npm_dir/node_modules/.package-lock.json" ]; then
+  mkdir -p "$npm_dir"
+  cp "$top/web/player/package.json" "$top/web/player/package-lock.json" "$npm_dir/"
+  (cd "$npm_dir" && npm ci --no-audit --no-fund --silent)
+fi
 
-# Emscripten's optimizer runs under node and needs Debian's acorn, which a node not installed by
-# Debian does not find by itself.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-
-# zlib from Debian's source package: emscripten's own zlib is a port it downloads, which a build
-# without the internet cannot have. The source is fetched once into deps/.
+# zlib from Debian's source package (emscripten's own zlib is a port it downloads, which a build
+# without the internet cannot have), fetched once.
+deps=$work/deps
+mkdir -p "$deps"
 zlib_dir=$(find "$deps" -maxdepth 1 -type d -name 'zlib-*' 2>/dev/null | head -n 1)
 if [ -z "$zlib_dir" ] || [ ! -f "$zlib_dir/inflate.c" ]; then
   if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    if [ "$(id -u)" != 0 ]; then
-      say "zlib's source comes from Debian's source packages, and apt has no deb-src entry."
-      say "add one (as root) and fetch the source list, then run this again:"
-      echo "  sudo sed 's/^Types: deb\$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources" \
-        "| sudo tee /etc/apt/sources.list.d/glyphreel-deb-src.sources && sudo apt-get update" >&2
-      exit 1
-    fi
-    say "adding a deb-src entry for zlib's source package"
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-        >/etc/apt/sources.list.d/glyphreel-deb-src.sources
-    else
-      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
-        >/etc/apt/sources.list.d/glyphreel-deb-src.list
-    fi
-    apt-get update -qq
+    say "zlib's source comes from Debian's source packages, and apt has no deb-src entry;" \
+      "'sudo bash .ci/install-deps.sh web' adds one"
+    exit 1
   fi
   # A mirror may lack the newest version's source (a security update's, say): then the older
   # versions apt knows are tried, newest first, and the build says loudly which one it took,
   # since the update it lacks may mend the very inflate code the page runs on others' files.
   fetched=0
   newest=$(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV | head -n 1)
-  # Objects of another version's source would otherwise look newer than these files.
-  rm -f "$deps/zlib.version" "$out"/obj/*/zlib_*.o
+  rm -rf "$deps"/zlib* "$work"/simd "$work"/plain
   for version in "" $(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV); do
     if (cd "$deps" && apt-get source -qq "zlib${version:+=$version}" >/dev/null 2>&1); then
       fetched=1
@@ -97,7 +101,6 @@ if [ -z "$zlib_dir" ] || [ ! -f "$zlib_dir/inflate.c" ]; then
   fi
   zlib_dir=$(find "$deps" -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
 fi
-
 # Said on every build, not only the one that fetched it.
 newest=$(apt-cache showsrc zlib 2>/dev/null | sed -n 's/^Version: //p' | sort -ruV | head -n 1)
 taken=$(cat "$deps/zlib.version" 2>/dev/null || true)
@@ -106,107 +109,42 @@ if [ -n "$newest" ] && [ -n "$taken" ] && [ "$taken" != "$newest" ]; then
     "older lacks, could not be fetched (remove $zlib_dir to try again)"
 fi
 
-# stb is reached as <stb/stb_image.h>, without the rest of the system's headers.
-mkdir -p "$deps/include"
-ln -sfn /usr/include/stb "$deps/include/stb"
-
-# The core: everything the plug-in's creation needs that knows nothing of a host. AVX2 is left
-# out by the compiler itself (the kernels are for x86 only), so the plain path is what runs, in
-# every browser; the module uses no wasm SIMD either.
-core_sources=(
-  src/movie/movie_header.cpp src/movie/chunk_inflater.cpp src/movie/cmv_chunks.cpp
-  src/movie/decoder.cpp src/movie/chunk_index.cpp src/movie/chunk_cache.cpp
-  src/movie/movie_store.cpp src/movie/movie_file.cpp src/files/file_name.cpp
-  src/gamefiles/tag_lookup.cpp src/gamefiles/font_name.cpp src/gamefiles/palette.cpp
-  src/image/image_file.cpp src/image/pixel_rows.cpp src/image/stb_image_impl.cpp
-  src/clip/cpu_features.cpp src/clip/direct_drawing.cpp src/clip/indexed_glyphs.cpp
-  src/clip/indexed_avx2.cpp src/clip/indexed_wasm_simd.cpp src/clip/term_tiles.cpp
-  src/clip/term_tiles_avx2.cpp
-  src/clip/cell_renderer.cpp src/clip/frame_store.cpp src/clip/movie_clip.cpp
-  src/plugin/creation/creation.cpp src/plugin/creation/tileset.cpp
-  src/plugin/creation/picture_clip.cpp
-  web/core/web_creation_host.cpp web/core/entry.cpp
-)
-zlib_sources=(adler32.c crc32.c inffast.c inflate.c inftrees.c zutil.c)
-
-# Two cores from the same sources: one with WebAssembly's 128-bit SIMD (which Chromium, Firefox
-# and Safari 16.4 on run) for its vector kernels, and a plain one for engines without it;
-# glyphreel.js loads the one the engine can run. Exceptions are emscripten's own (-fexceptions,
-# the kind Debian's emscripten has its C++ library built for); the drawing's inner loops throw
-# nothing, so they cost nothing there.
-flags=(-O3 -fexceptions -Wall -Wextra -Werror)
+# The two cores, each a CMake tree over the native libraries' own source lists; the build knows
+# every header each object includes.
 jobs=${GLYPHREEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 4 ] && jobs=4
-compile() {  # compile SOURCE OBJECT COMMAND...: only when the source or a header is newer
-  local source=$1 object=$2
-  shift 2
-  if [ ! -f "$object" ] || [ -n "$(find "$top/src" "$top/web/core" "$source" -newer "$object" \
-    \( -name '*.h' -o -path "$source" \) -print -quit 2>/dev/null)" ]; then
-    "$@" -c "$source" -o "$object"
-  fi
-}
+for kind in simd plain; do
+  simd=ON
+  [ $kind = plain ] && simd=OFF
+  cmake -S "$top" -B "$work/$kind" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/emscripten.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DGLYPHREEL_WASM_SIMD=$simd -DGLYPHREEL_ZLIB_SOURCE="$zlib_dir" \
+    -DGLYPHREEL_WEB_OUT="$work/$kind/served" >/dev/null
+  cmake --build "$work/$kind" -j "$jobs" >/dev/null
+done
 
-# The bundled look, a game folder of our own inside the module: the example tileset named by its
-# init.txt, and the example palette as its colors.txt.
-bundled=$deps/bundled
-mkdir -p "$bundled/data/init" "$bundled/data/art"
-echo "[FULLFONT:fixed-8x13-cp437.png]" >"$bundled/data/init/init.txt"
-cp "$top/examples/glyphreel-colors.txt" "$bundled/data/init/colors.txt"
-cp "$top/examples/fixed-8x13-cp437.png" "$bundled/data/art/"
-
-exports=_gr_open,_gr_close,_gr_width,_gr_height,_gr_frames,_gr_fps_numerator,_gr_fps_denominator
-exports=$exports,_gr_draw_rgba,_gr_last_error,_malloc,_free
-
-build_core() {  # build_core NAME EXPORT_NAME FLAGS...: NAME.js and NAME.wasm, and a single file
-  local name=$1 export_name=$2
-  shift 2
-  local objs=$out/obj/$name
-  mkdir -p "$objs"
-  local objects=() pids=() f o
-  for f in "${zlib_sources[@]}"; do
-    o=$objs/zlib_${f%.c}.o
-    objects+=("$o")
-    compile "$zlib_dir/$f" "$o" emcc -O3 "$@" -DHAVE_UNISTD_H -w &
-    pids+=($!)
-    if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
-  done
-  for f in "${core_sources[@]}"; do
-    o=$objs/$(echo "${f%.cpp}" | tr '/' '_').o
-    objects+=("$o")
-    compile "$top/$f" "$o" em++ -std=c++17 "${flags[@]}" "$@" -I"$top/src" -I"$top/web/core" \
-      -isystem "$zlib_dir" -isystem "$deps/include" &
-    pids+=($!)
-    if [ ${#pids[@]} -ge "$jobs" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
-  done
-  for p in "${pids[@]}"; do wait "$p"; done
-  local link=(em++ "${flags[@]}" "$@" "${objects[@]}" -sMODULARIZE=1 -sEXPORT_ES6=1
-    -sEXPORT_NAME="$export_name" -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
-    -sENVIRONMENT=web,worker -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
-    -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString
-    -sINCOMING_MODULE_JS_API=locateFile,wasmBinary,instantiateWasm,preRun
-    --embed-file "$bundled@/glyphreel/bundled")
-  "${link[@]}" -o "$out/$name.js"
-  "${link[@]}" -sSINGLE_FILE=1 -o "$deps/$name.single.js"
-}
-build_core glyphreel-core GlyphreelCore -msimd128
-build_core glyphreel-core-plain GlyphreelCorePlain
-
-# The module and its declarations as written, and the example movie for the page.
+# What is served, laid out afresh: nothing of an earlier build stays behind.
+rm -rf "$out"
+mkdir -p "$out/vendor"
+cp "$work"/simd/served/glyphreel-core.{js,wasm} "$work"/plain/served/glyphreel-core-plain.{js,wasm} "$out/"
 cp "$top/web/src/glyphreel.js" "$top/web/src/glyphreel.d.ts" "$top/web/src/package.json" "$out/"
-cp "$top/examples/example.cmv" "$out/"
+# Every module of the player, however it is split, with its declarations.
+cp "$top"/web/player/*.js "$top"/web/player/*.d.ts "$out/"
+cp "$top/web/export/glyphreel-export.js" "$top/web/export/glyphreel-export.d.ts" "$out/"
+cp "$top/web/page/index.html" "$top/web/page/page.js" "$top/web/page/find-box.js" \
+  "$top/web/page/page.css" "$top/web/page/glyphreel-icon.svg" "$top/examples/example.cmv" "$out/"
+modules=$npm_dir/node_modules
+cp "$modules/mediabunny/dist/bundles/mediabunny.min.mjs" "$out/vendor/mediabunny.js"
+cp "$modules/mediabunny/LICENSE" "$out/vendor/mediabunny.LICENSE"
+cp "$modules/gifenc/dist/gifenc.esm.js" "$out/vendor/gifenc.js"
+cp "$modules/gifenc/LICENSE.md" "$out/vendor/gifenc.LICENSE.md"
 
-# The standalone bundle: both single-file cores (their wasm inside) and the module in one ES
-# module file that imports nothing.
-{
-  echo "// Glyphreel's browser module with its WebAssembly cores inside: one file, no imports."
-  sed 's/^export default GlyphreelCore;*$//' "$deps/glyphreel-core.single.js"
-  sed 's/^export default GlyphreelCorePlain;*$//' "$deps/glyphreel-core-plain.single.js"
-  echo "const GLYPHREEL_BUNDLED_CORES = { simd: GlyphreelCore, plain: GlyphreelCorePlain };"
-  cat "$top/web/src/glyphreel.js"
-} >"$out/glyphreel.bundle.js"
-
-# The player, the page and the converter.
-bash "$top/web/player/build.sh" "$out" "$zlib_dir"
+# The bundles, from the served modules themselves, so whatever they import is followed.
+cores=$work/cores
+mkdir -p "$cores"
+cp "$work/simd/glyphreel-core.single.js" "$work/plain/glyphreel-core-plain.single.js" "$cores/"
+export GLYPHREEL_ESBUILD=$modules/esbuild
+node "$top/web/bundle.mjs" "$out/glyphreel.js" "$out/glyphreel.bundle.js" "$cores"
+node "$top/web/bundle.mjs" "$out/glyphreel-player.js" "$out/glyphreel-player.bundle.js" "$cores"
 
 # The test drivers: puppeteer-core drives the system's Chromium and Firefox (no browser of its
 # own is downloaded).

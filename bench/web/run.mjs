@@ -17,7 +17,8 @@ import { exportMp4 } from "./export_mp4.mjs";
 
 const budget = Number(process.argv[2] ?? 0.5);
 const tool = join(nativeBuild, "bench/web/glyphreel_web_native_bench");
-const bundled = join(webBuild, "deps/bundled");
+// The bundled look as the core holds it, from the web build's own tree (web/CMakeLists.txt).
+const bundled = join(`${webBuild}-build`, "simd/bundled");
 for (const [what, path] of [["the native benchmark", tool], ["the web build", bundled]]) {
   if (!existsSync(path)) {
     console.error(`bench/web: no ${what} at ${path}: build with -DGLYPHREEL_BUILD_BENCH=ON and run web/build.sh`);

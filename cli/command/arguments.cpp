@@ -347,4 +347,94 @@ std::optional<RepairOptions> ParseRepairArguments(const std::vector<std::string>
   return ParseInOut(args, "repair");
 }
 
+namespace {
+
+bool ReadPaletteOption(const std::string& name, ArgumentReader& reader, PaletteChoice& palette) {
+  if (name == "--dfdir") {
+    palette.dfdir = reader.Value(name);
+  } else if (name == "--colors") {
+    palette.colors = reader.Value(name);
+  } else {
+    return false;
+  }
+  if (palette.dfdir && palette.colors) throw UsageError("give --dfdir or --colors, not both");
+  return true;
+}
+
+}  // namespace
+
+std::optional<TextOptions> ParseTextArguments(const std::vector<std::string>& args) {
+  TextOptions options;
+  std::vector<std::string> positional;
+  const bool run =
+      ReadWords(args, positional, [&](const std::string& name, ArgumentReader& reader) {
+        if (name == "--frame") {
+          options.frame = ParseNumber(name, reader.Value(name), 0, kMaxFrame);
+        } else if (name == "--from") {
+          options.from = ParseSeconds(name, reader.Value(name));
+        } else if (name == "--to") {
+          options.to = ParseSeconds(name, reader.Value(name));
+        } else if (name == "--ansi") {
+          options.ansi = reader.Flag(name);
+        } else {
+          return ReadPaletteOption(name, reader, options.palette);
+        }
+        return true;
+      });
+  if (!run) return std::nullopt;
+  if (positional.size() != 1) throw UsageError("text takes one movie file");
+  if (options.frame && (options.from || options.to)) {
+    throw UsageError("give --frame or --from and --to, not both");
+  }
+  if ((options.palette.dfdir || options.palette.colors) && !options.ansi) {
+    throw UsageError("--dfdir and --colors give the colours of --ansi");
+  }
+  options.movie = positional[0];
+  return options;
+}
+
+std::optional<FindOptions> ParseFindArguments(const std::vector<std::string>& args) {
+  FindOptions options;
+  std::vector<std::string> positional;
+  const bool run =
+      ReadWords(args, positional, [&](const std::string& name, ArgumentReader& reader) {
+        if (name == "-i" || name == "--ignore-case") {
+          options.ignore_case = reader.Flag(name);
+        } else if (name == "--first") {
+          options.max_hits = reader.Flag(name) ? 1 : 0;
+        } else if (name == "-m" || name == "--max-count") {
+          options.max_hits =
+              static_cast<size_t>(ParseNumber(name, reader.Value(name), 1, kMaxFrame));
+        } else if (name == "--json") {
+          options.json = reader.Flag(name);
+        } else {
+          return false;
+        }
+        return true;
+      });
+  if (!run) return std::nullopt;
+  if (positional.size() != 2) throw UsageError("find takes a movie file and a text");
+  if (positional[1].empty()) throw UsageError("find needs a text that is not empty");
+  options.movie = positional[0];
+  options.text = positional[1];
+  return options;
+}
+
+std::optional<PlayOptions> ParsePlayArguments(const std::vector<std::string>& args) {
+  PlayOptions options;
+  std::vector<std::string> positional;
+  const bool run =
+      ReadWords(args, positional, [&](const std::string& name, ArgumentReader& reader) {
+        if (name == "--from") {
+          options.from = ParseSeconds(name, reader.Value(name));
+          return true;
+        }
+        return ReadPaletteOption(name, reader, options.palette);
+      });
+  if (!run) return std::nullopt;
+  if (positional.size() != 1) throw UsageError("play takes one movie file");
+  options.movie = positional[0];
+  return options;
+}
+
 }  // namespace glyphreel::cli

@@ -78,6 +78,36 @@ struct UnwrapOptions {
 // repair takes the same words as unwrap.
 using RepairOptions = UnwrapOptions;
 
+// The look the text commands colour cells with: a game folder's colors.txt or a palette file;
+// neither, the game's default colours that come with Glyphreel.
+struct PaletteChoice {
+  std::optional<std::string> dfdir;
+  std::optional<std::string> colors;
+};
+
+struct TextOptions {
+  std::string movie;
+  std::optional<int64_t> frame;  // that frame's rows alone
+  std::optional<Seconds> from;
+  std::optional<Seconds> to;
+  bool ansi = false;  // 24-bit colour escapes
+  PaletteChoice palette;
+};
+
+struct FindOptions {
+  std::string movie;
+  std::string text;
+  bool ignore_case = false;
+  size_t max_hits = 0;  // 0: every hit; --first is 1
+  bool json = false;
+};
+
+struct PlayOptions {
+  std::string movie;
+  std::optional<Seconds> from;
+  PaletteChoice palette;
+};
+
 // What stands for each movie's name in a batch's output pattern; RequireNamePattern throws
 // UsageError unless `output` holds it.
 inline constexpr char kNamePlaceholder[] = "{name}";
@@ -88,6 +118,9 @@ std::optional<RenderOptions> ParseRenderArguments(const std::vector<std::string>
 std::optional<InfoOptions> ParseInfoArguments(const std::vector<std::string>& args);
 std::optional<UnwrapOptions> ParseUnwrapArguments(const std::vector<std::string>& args);
 std::optional<RepairOptions> ParseRepairArguments(const std::vector<std::string>& args);
+std::optional<TextOptions> ParseTextArguments(const std::vector<std::string>& args);
+std::optional<FindOptions> ParseFindArguments(const std::vector<std::string>& args);
+std::optional<PlayOptions> ParsePlayArguments(const std::vector<std::string>& args);
 
 // The pieces, for the tests.
 FrameSpan ParseFrameSpan(const std::string& text);
@@ -102,6 +135,9 @@ extern const char kInfoHelp[];
 extern const char kUnwrapHelp[];
 extern const char kRepairHelp[];
 extern const char kMainHelp[];
+extern const char kTextHelp[];
+extern const char kFindHelp[];
+extern const char kPlayHelp[];
 
 inline constexpr int kMaxScale = 16;
 inline constexpr int kMinQuality = 1;

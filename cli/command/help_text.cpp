@@ -9,9 +9,12 @@ const char kMainHelp[] =
 Turns Dwarf Fortress movies (.cmv, .ccmv) into pictures and videos with the Glyphreel plug-in.
 
 commands:
+  find MOVIE TEXT       the moments the text was on the screen, with their times
   info MOVIE            what the movie holds: kind, grid, frames, frame rate, duration
+  play MOVIE            plays the movie in this terminal
   render MOVIE -o OUT   draws its frames into PNG files, raw frames or a video
   repair IN OUT         writes a movie of every whole frame of a cut-off or damaged recording
+  text MOVIE            the screen's text of every frame, or of one, or of a span
   unwrap IN OUT         turns a zlib-wrapped movie into the plain movie inside it
 
 "glyphreel COMMAND --help" tells more about each; "glyphreel --version" prints the version
@@ -147,6 +150,70 @@ which repair then takes.
 
   -y, --yes           replace OUT if it exists (a terminal user is asked; elsewhere it is kept)
   -q, --quiet         print nothing when it worked
+)";
+
+const char kTextHelp[] =
+    R"(usage: glyphreel text MOVIE [--frame N | --from S --to S] [--ansi]
+
+Prints the text of the movie's screen: each frame's rows, top first, each exactly as wide as the
+movie's grid, in UTF-8. The game draws code page 437, and each glyph code reads as that
+character: an empty cell as a space, the codes below 32 as the symbols the game shows there
+(faces, card suits, arrows), 127 as a house and 255 as a no-break space. Every frame comes after a line
+"frame N TIME" (TIME as 1:23.45); with --frame, that frame's rows come alone.
+
+  --frame N           frame N alone, counted from 0
+  --from S, --to S    the frames from the one showing at S seconds to the last one that starts
+                      before --to (either may be left out)
+  --ansi              colours each cell as the plug-in draws it, with 24-bit colour escapes
+  --dfdir DIR         --ansi takes the game folder's colours (data/init/colors.txt)
+  --colors FILE       or those of a palette file; by default the game's default colours
+
+Examples:
+  glyphreel text fort.cmv --frame 25
+  glyphreel text fort.cmv --from 2 --to 2.5 --ansi --dfdir ~/df
+)";
+
+const char kFindHelp[] =
+    R"(usage: glyphreel find MOVIE TEXT [-i] [--first] [--json]
+
+Finds the moments TEXT was on the screen. A hit is the text at one row and column over a run of
+frames that show it there; each is printed as its time, its first and last frame, its row and
+column (counted from 0, the top left) and the row's text:
+  1:23.45  frames 8345-8400  row 2 col 10: <the row>
+Hits come in the movie's order. TEXT is read as the characters of the game's screen (as
+"glyphreel text" prints them); a space in it matches an empty cell too. Exit status 0 when the
+text was found, 1 when not, 2 on an error.
+
+  -i, --ignore-case   A to Z match a to z (other letters only themselves)
+  --first             stop at the first hit
+  -m, --max-count N   stop after N hits
+  --json              one JSON object a line instead: frame, last_frame, time (seconds), row,
+                      column and line
+
+Examples:
+  glyphreel find fort.cmv "Chapter II"
+  glyphreel find fort.cmv "dwarf fortress" -i --first --json
+)";
+
+const char kPlayHelp[] =
+    R"(usage: glyphreel play MOVIE [--from S] [--dfdir DIR | --colors FILE]
+
+Plays the movie in this terminal at its own timing, in 24-bit colour (256 colours where the
+terminal says it has no more: TERM names 256 colours and COLORTERM is not truecolor). A terminal
+smaller than the movie shows its top left part. The last row tells the time and the keys:
+
+  space, p            pause and go on
+  left, right         5 seconds back or on (up and down: a minute)
+  , and .             a frame back or on, paused
+  + and -             twice or half as fast (1: the movie's own speed)
+  0, Home             back to the start
+  q, Escape           quit (so does Ctrl-C)
+
+The terminal is given back as it was however the player ends.
+
+  --from S            start at S seconds
+  --dfdir DIR         the game folder's colours (data/init/colors.txt)
+  --colors FILE       those of a palette file; by default the game's default colours
 )";
 
 }  // namespace glyphreel::cli

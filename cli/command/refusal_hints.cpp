@@ -29,9 +29,17 @@ std::string Beside(const std::string& movie, const std::string& suffix) {
   return movie.substr(0, dot) + suffix + movie.substr(dot);
 }
 
+// What to name where the bundled palette is found nowhere.
+std::string BundledPalette() {
+  const std::string file = BundledPaletteFile();
+  return file.empty() ? "examples/glyphreel-colors.txt of Glyphreel's source" : file;
+}
+
+}  // namespace
+
 // Where the palette of the game's default colours that comes with Glyphreel is: installed in
 // the share folder beside the command's, or in the source tree the command was built from.
-std::string BundledPalette() {
+std::string BundledPaletteFile() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
     const std::filesystem::path installed = files::PathOfName(executable).parent_path() /
@@ -42,10 +50,8 @@ std::string BundledPalette() {
 #ifdef GLYPHREEL_SOURCE_PALETTE
   if (IsFile(GLYPHREEL_SOURCE_PALETTE)) return GLYPHREEL_SOURCE_PALETTE;
 #endif
-  return "examples/glyphreel-colors.txt of Glyphreel's source";
+  return "";
 }
-
-}  // namespace
 
 std::string ShellWord(const std::string& text) {
   const bool plain = !text.empty() && text.find_first_not_of(
@@ -70,8 +76,7 @@ std::string MovieHint(const std::string& message, const std::string& movie) {
            ShellWord(movie) + " " + ShellWord(Beside(movie, "-unwrapped")) +
            "' writes the plain movie inside";
   }
-  if (kind == RefusalKind::kCmvCutOff || kind == RefusalKind::kCcmvCutOff ||
-      kind == RefusalKind::kFramesUndecompressed) {
+  if (RepairMends(kind)) {
     return "\nglyphreel: 'glyphreel repair " + ShellWord(movie) + " " +
            ShellWord(Beside(movie, "-repaired")) +
            "' writes a movie of every whole frame it still holds";

@@ -23,6 +23,10 @@ struct LookContext {
 // For a game folder without data/init/init.txt and for a missing colors.txt.
 std::string GameFolderHint(const std::string& message, const LookContext& look);
 
+// The palette of the game's default colours that comes with Glyphreel, or "" when it is
+// nowhere to be found.
+std::string BundledPaletteFile();
+
 // `text` as one word of a POSIX shell: as it is when it is plain, else in single quotes.
 std::string ShellWord(const std::string& text);
 

@@ -18,6 +18,7 @@
 #include "refusal.h"
 #include "render/batch_render.h"
 #include "render/render_command.h"
+#include "screen/screen_commands.h"
 #include "terminal/replace_prompt.h"
 
 namespace glyphreel::cli {
@@ -150,22 +151,29 @@ int Dispatch(const std::vector<std::string>& args) {
   if (command == "render") return RunRenderCommand(rest);
   if (command == "unwrap") return RunUnwrap(rest);
   if (command == "repair") return RunRepair(rest);
-  throw UsageError("unknown command '" + command + "' (info, render, repair or unwrap)");
+  if (command == "text") return RunTextCommand(rest);
+  if (command == "find") return RunFindCommand(rest);
+  if (command == "play") return RunPlayCommand(rest);
+  throw UsageError("unknown command '" + command +
+                   "' (find, info, play, render, repair, text or unwrap)");
 }
 
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
   const std::string command = args.empty() ? std::string() : args[0];
+  // find answers 1 for "not found", as grep does, so its failures say 2.
+  const int failure = command == "find" ? kUsage : kFailure;
   try {
     return Dispatch(args);
   } catch (const UsageError& error) {
     ReportError(error.what());
-    std::fprintf(
-        stderr, "Try 'glyphreel %s--help'.\n",
-        command == "info" || command == "render" || command == "unwrap" || command == "repair"
-            ? (command + " ").c_str()
-            : "");
+    std::fprintf(stderr, "Try 'glyphreel %s--help'.\n",
+                 command == "info" || command == "render" || command == "unwrap" ||
+                         command == "repair" || command == "text" || command == "find" ||
+                         command == "play"
+                     ? (command + " ").c_str()
+                     : "");
     return kUsage;
   } catch (const Interrupted&) {
     std::fprintf(stderr, "glyphreel: interrupted\n");
@@ -176,7 +184,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     // Refusal, PluginError, CommandError and the rest.
     ReportError(error.what());
   }
-  return kFailure;
+  return failure;
 }
 
 }  // namespace glyphreel::cli

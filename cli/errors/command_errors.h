@@ -20,11 +20,4 @@ class UsageError : public std::runtime_error {
 // the failures of the file tools the command shares with the browser, so each is told once.
 using CommandError = ToolFailure;
 
-// A message of the host or the plug-in, copied out of the host's keeping. The plug-in's own
-// messages (they begin "Glyphreel") are shown as they are, any hint of ours on the lines after.
-class HostError : public std::runtime_error {
- public:
-  explicit HostError(const std::string& message) : std::runtime_error(message) {}
-};
-
 }  // namespace glyphreel::cli

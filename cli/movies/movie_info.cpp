@@ -38,14 +38,8 @@ MovieSummary SummarizeMovie(const uint8_t* data, size_t size) {
   const MovieHeader& header = survey.header;
   const bool is_cmv = header.kind == MovieKind::kCmv;
   MovieSummary summary;
-  summary.kind = header.kind;
-  summary.version = header.version;
-  summary.columns = header.columns;
-  summary.rows = header.rows;
+  summary.header = header;
   summary.frames = survey.frame_count;
-  summary.delay = header.delay;
-  summary.sound_count = header.sound_count;
-  summary.fps_denominator = is_cmv && header.delay > 0 ? static_cast<unsigned>(header.delay) : 1;
   const double cell_bytes = 2.0 * header.columns * header.rows;
   if (!is_cmv) {
     summary.clip_bytes = cell_bytes * summary.frames;
@@ -66,35 +60,36 @@ MovieSummary SummarizeMovieFile(const std::string& path) {
 }
 
 std::string FormatMovieSummary(const std::string& path, const MovieSummary& summary) {
+  const MovieHeader& header = summary.header;
   std::string text = Line("movie", path);
-  if (summary.kind == MovieKind::kCmv) {
-    text +=
-        Line("kind", "CMV version " + std::to_string(summary.version) +
-                         (summary.version == kCmvVersion10001 ? " (with a sound section)" : ""));
+  if (header.kind == MovieKind::kCmv) {
+    text += Line("kind", "CMV version " + std::to_string(header.version) +
+                             (header.version == kCmvVersion10001 ? " (with a sound section)" : ""));
   } else {
     text += Line("kind", "CCMV");
   }
-  text += Line("grid",
-               std::to_string(summary.columns) + " x " + std::to_string(summary.rows) + " cells");
+  text +=
+      Line("grid", std::to_string(header.columns) + " x " + std::to_string(header.rows) + " cells");
   text += Line("frames", std::to_string(summary.frames));
-  const std::string rate = Rate(summary.fps_numerator, summary.fps_denominator);
-  if (summary.kind == MovieKind::kCcmv) {
+  const FrameRate frame_rate = header.frame_rate();
+  const std::string rate = Rate(frame_rate.numerator, frame_rate.denominator);
+  if (header.kind == MovieKind::kCcmv) {
     text += Line("delay", "none stored; CCMVs play at " + rate);
-  } else if (summary.delay > 0) {
-    text += Line("delay", std::to_string(summary.delay) + "/100 s a frame: " + rate);
+  } else if (header.delay > 0) {
+    text += Line("delay", std::to_string(header.delay) + "/100 s a frame: " + rate);
   } else {
-    text += Line("delay", std::to_string(summary.delay) + " (taken as 1): " + rate);
+    text += Line("delay", std::to_string(header.delay) + " (taken as 1): " + rate);
   }
   const double seconds =
-      static_cast<double>(summary.frames) * summary.fps_denominator / summary.fps_numerator;
+      static_cast<double>(summary.frames) * frame_rate.denominator / frame_rate.numerator;
   text += Line("duration", Fixed(seconds, 2) + " s");
-  if (summary.kind == MovieKind::kCmv && summary.version == kCmvVersion10001) {
-    text += Line("sounds", std::to_string(summary.sound_count) + " (never played by the plug-in)");
+  if (header.kind == MovieKind::kCmv && header.version == kCmvVersion10001) {
+    text += Line("sounds", std::to_string(header.sound_count) + " (never played by the plug-in)");
   }
   constexpr double kMiB = 1024.0 * 1024.0;
   std::string memory =
       Fixed(summary.clip_bytes / kMiB, 1) + " MiB at most held by a clip of this movie";
-  if (summary.kind == MovieKind::kCcmv) {
+  if (header.kind == MovieKind::kCcmv) {
     memory += " (2 bytes a cell a frame)";
   } else if (summary.frames > 0) {
     memory +=

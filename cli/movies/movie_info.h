@@ -10,17 +10,8 @@
 namespace glyphreel::cli {
 
 struct MovieSummary {
-  MovieKind kind = MovieKind::kCcmv;
-  uint32_t version = 0;  // CMV only
-  int32_t columns = 0;
-  int32_t rows = 0;
+  MovieHeader header{};  // its frame_rate() is the clip's
   int32_t frames = 0;
-  int32_t delay = 0;  // as stored; 0 for a CCMV
-  uint32_t sound_count = 0;
-  // The clip's frame rate, as the plug-in sets it: 100 / delay, or 100 / 1 for a delay of 0 or
-  // below and for every CCMV.
-  unsigned fps_numerator = 100;
-  unsigned fps_denominator = 1;
   // What a clip of the movie holds at most: a CCMV's two planes; a CMV's file and its cache of
   // `cache_chunks` inflated chunks of `chunk_bytes` each.
   double clip_bytes = 0;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "movie/movie_file.h"
+#include "movie/movie_header.h"
 #include "movie/movie_store.h"
 
 namespace glyphreel::cli {
@@ -24,11 +26,7 @@ bool SameCells(const uint8_t* glyphs_a, const uint8_t* attributes_a, const uint8
   return true;
 }
 
-}  // namespace
-
-std::vector<int32_t> FrameRuns(const std::string& path, const std::optional<CellRect>& crop) {
-  // The walk inflates one chunk at a time: the long movie is never decoded whole.
-  const MovieStore store = MovieStore::Open(ReadMovieFile(path));
+std::vector<int32_t> FrameRuns(const MovieStore& store, const std::optional<CellRect>& crop) {
   int x0 = 0, y0 = 0, x1 = store.columns(), y1 = store.rows();
   if (crop) {
     x0 = crop->x;
@@ -51,6 +49,29 @@ std::vector<int32_t> FrameRuns(const std::string& path, const std::optional<Cell
     attributes = walk.attributes();
   }
   return runs;
+}
+
+}  // namespace
+
+MovieCells ReadMovieCells(const std::string& movie, const std::optional<CellRect>& crop,
+                          bool with_runs) {
+  MovieCells cells;
+  if (!with_runs) {
+    if (crop) {
+      const MovieHeader header = ReadMovieFileHeader(movie);
+      cells.columns = header.columns;
+      cells.rows = header.rows;
+    }
+    return cells;
+  }
+  std::vector<uint8_t> bytes = ReadMovieFile(movie);
+  const MovieHeader header = ReadMovieHeader(bytes.data(), bytes.size());
+  // The walk inflates one chunk at a time: the long movie is never decoded whole.
+  const MovieStore store = MovieStore::Open(header, std::move(bytes));
+  cells.columns = store.columns();
+  cells.rows = store.rows();
+  cells.runs = FrameRuns(store, crop);
+  return cells;
 }
 
 }  // namespace glyphreel::cli

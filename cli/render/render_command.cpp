@@ -17,6 +17,7 @@
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
 #include "platform/platform.h"
+#include "refusal.h"
 #include "render/frame_writers.h"
 #include "render/movie_runs.h"
 #include "terminal/progress_bar.h"
@@ -35,22 +36,6 @@ constexpr char kPluginFileName[] = "glyphreel.so";
 bool IsFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(files::PathOfName(path), error);
-}
-
-// Every kind of movie keeps its columns and rows in the words at offsets 4 and 8.
-void ReadGrid(const std::string& path, int& columns, int& rows) {
-  uint8_t header[12] = {};
-  std::FILE* file = files::OpenFile(path, "rb");
-  const size_t got = file ? std::fread(header, 1, sizeof header, file) : 0;
-  if (file) std::fclose(file);
-  if (got < sizeof header) throw CommandError("cannot read the header of '" + path + "'");
-  const auto word = [&](int offset) {
-    return static_cast<int32_t>(uint32_t{header[offset]} | uint32_t{header[offset + 1]} << 8 |
-                                uint32_t{header[offset + 2]} << 16 |
-                                uint32_t{header[offset + 3]} << 24);
-  };
-  columns = word(4);
-  rows = word(8);
 }
 
 // The first and last clip frame of the chosen span, from --frames or --from and --to.
@@ -185,11 +170,15 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   PClip clip = MakeClip(env, options);
   const VideoInfo& vi = clip->GetVideoInfo();
 
-  int columns = 0, rows = 0;
-  ReadGrid(options.movie, columns, rows);
+  const bool video = target && target->kind == OutputKind::kVideo;
+  // Repeated frames become one picture that lasts in a video; digests and PNGs keep one per
+  // frame. So the runs of equal frames are read for a video alone, and with them the grid,
+  // which a crop is measured in.
+  const MovieCells cells =
+      ReadMovieCells(options.movie, options.crop, video && !options.print_ffmpeg_args);
   RenderPlan plan;
-  plan.geometry =
-      MakeFrameGeometry(vi.width, vi.height, columns, rows, options.crop, options.scale);
+  plan.geometry = MakeFrameGeometry(vi.width, vi.height, cells.columns, cells.rows, options.crop,
+                                    options.scale);
   const TickRate clip_rate{vi.fps_numerator, vi.fps_denominator};
   int64_t first = 0, last = -1;
   if (!options.print_ffmpeg_args) ChooseSpan(options, clip_rate, vi.num_frames, first, last);
@@ -202,10 +191,8 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
     if (std::fflush(stdout) != 0) throw CommandError("cannot write to standard output");
     return;
   }
-  const bool video = target && target->kind == OutputKind::kVideo;
   if (video) {
-    // Repeated frames become one picture that lasts; digests and PNGs keep one per frame.
-    Pictures pictures = MergeRepeats(ticks.frames, FrameRuns(options.movie, options.crop));
+    Pictures pictures = MergeRepeats(ticks.frames, cells.runs);
     plan.frames = std::move(pictures.frames);
     plan.ticks = std::move(pictures.ticks);
     plan.end_tick = pictures.end_tick;

@@ -4,8 +4,8 @@
 
 namespace glyphreel {
 
-FrameStore::FrameStore(std::vector<uint8_t> movie_bytes)
-    : movie_(MovieStore::Open(std::move(movie_bytes))) {}
+FrameStore::FrameStore(const MovieHeader& header, std::vector<uint8_t> movie_bytes)
+    : movie_(MovieStore::Open(header, std::move(movie_bytes))) {}
 
 HeldFrameCells FrameStore::CellsOf(int32_t n) const {
   StoredFrame frame = movie_.Frame(n);

@@ -20,14 +20,14 @@ struct HeldFrameCells {
 
 class FrameStore {
  public:
-  // Takes the movie bytes, checks the whole movie and raises Refusal for every movie the decoder
-  // refuses, with its message; lets std::bad_alloc through.
-  explicit FrameStore(std::vector<uint8_t> movie_bytes);
+  // Takes the movie bytes, whose header is read already, checks the whole movie and raises
+  // Refusal for every movie the decoder refuses, with its message; lets std::bad_alloc through.
+  FrameStore(const MovieHeader& header, std::vector<uint8_t> movie_bytes);
 
   int32_t columns() const { return movie_.columns(); }
   int32_t rows() const { return movie_.rows(); }
   int32_t frame_count() const { return movie_.frame_count(); }
-  int32_t delay() const { return movie_.delay(); }
+  FrameRate frame_rate() const { return movie_.header().frame_rate(); }
 
   // The cells of frame n, 0 <= n < frame_count(). Any number of threads may ask at once. May
   // have to inflate the frame's chunk, and so raise std::bad_alloc.
@@ -35,6 +35,9 @@ class FrameStore {
 
   // Every cell of every frame, for preparations made once: a frame at a time, in order.
   CellStretchWalk EveryCell() const;
+
+  // The movie as it is held, for those who read its screens' text.
+  const MovieStore& movie() const { return movie_; }
 
  private:
   MovieStore movie_;

@@ -19,7 +19,6 @@ namespace glyphreel {
 
 namespace {
 
-constexpr int kFramesPerSecondTimesDelay = 100;
 constexpr int kAudioRate = 44100;
 constexpr int kBytesPerAudioSample = 2;  // 16-bit integer samples
 constexpr int kAudioChannels = 1;
@@ -145,16 +144,16 @@ void MovieClip::TakeMovie(std::vector<uint8_t> movie_bytes) {
   // padded frame alone would take gigabytes, and such a grid could never be drawn anyway.
   const MovieHeader header = ReadMovieHeader(movie_bytes.data(), movie_bytes.size());
   CheckPictureSize(header.columns, header.rows);
-  frames_.emplace(std::move(movie_bytes));
-  SetProperties(frames_->delay());
+  frames_.emplace(header, std::move(movie_bytes));
+  SetProperties(frames_->frame_rate());
 }
 
-void MovieClip::SetProperties(int32_t delay) {
+void MovieClip::SetProperties(FrameRate rate) {
   ClipProperties& p = properties_;
   p.width = glyph_width_ * frames_->columns();
   p.height = frames_->rows() * glyph_height_;
-  p.fps_numerator = kFramesPerSecondTimesDelay;
-  p.fps_denominator = delay > 0 ? static_cast<unsigned>(delay) : 1;
+  p.fps_numerator = rate.numerator;
+  p.fps_denominator = rate.denominator;
   p.num_frames = frames_->frame_count();
   p.audio_samples_per_second = kAudioRate;
   p.bytes_per_audio_sample = kBytesPerAudioSample;

@@ -86,12 +86,15 @@ class MovieClip {
   // Silence: `count` samples of every channel, from any start, also past the clip's end.
   void FillSilence(void* buffer, int64_t count) const;
 
+  // The movie's frames as the clip holds them, for those who read its screens' text.
+  const MovieStore& movie() const { return frames_->movie(); }
+
  private:
   void KeepFrameZero(TilesetSheet tileset);
   void CheckTileset(int pixel_type) const;
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
-  void SetProperties(int32_t delay);
+  void SetProperties(FrameRate rate);
   // Hands the cells of the frame shown as n to `draw`; false, calling nothing, for a movie
   // without frames.
   bool DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const;

@@ -30,14 +30,22 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
-std::string FontFileName(const std::string& init_text, const std::string& art_folder) {
+std::vector<std::string> FontFileCandidates(const std::string& init_text) {
   std::stringstream value = ReadTagValue("FULLFONT", init_text);
   std::string first_word;
   ExtractWord(value, first_word);
   const std::string whole = WholeValue(value.str());
   // Only a name with blanks inside differs from its first word.
-  if (whole != first_word && !whole.empty() && IsFile(art_folder + whole)) return whole;
-  return first_word;
+  if (whole != first_word && !whole.empty()) return {whole, first_word};
+  return {first_word};
+}
+
+std::string FontFileName(const std::string& init_text, const std::string& art_folder) {
+  const std::vector<std::string> candidates = FontFileCandidates(init_text);
+  for (size_t i = 0; i + 1 < candidates.size(); ++i) {
+    if (IsFile(art_folder + candidates[i])) return candidates[i];
+  }
+  return candidates.back();
 }
 
 }  // namespace glyphreel

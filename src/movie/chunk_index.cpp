@@ -32,8 +32,11 @@ void ChunkIndex::Add(size_t offset, int32_t frames) {
 }
 
 MovieSurvey SurveyMovie(const uint8_t* data, size_t size) {
-  MovieSurvey survey{ReadMovieHeader(data, size), 0, {}};
-  const MovieHeader& header = survey.header;
+  return SurveyMovie(ReadMovieHeader(data, size), data, size);
+}
+
+MovieSurvey SurveyMovie(const MovieHeader& header, const uint8_t* data, size_t size) {
+  MovieSurvey survey{header, 0, {}};
   if (header.kind == MovieKind::kCcmv) {
     CheckCcmvLength(header, size);
     survey.frame_count = header.ccmv_frame_count;

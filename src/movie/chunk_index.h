@@ -43,5 +43,7 @@ struct MovieSurvey {
 
 // Reads nothing outside [data, data + size); lets std::bad_alloc through.
 MovieSurvey SurveyMovie(const uint8_t* data, size_t size);
+// The same for a movie whose header is read already: `header` is ReadMovieHeader's of these bytes.
+MovieSurvey SurveyMovie(const MovieHeader& header, const uint8_t* data, size_t size);
 
 }  // namespace glyphreel

@@ -73,7 +73,10 @@ void DecodeCcmvCells(const uint8_t* data, size_t size, const MovieHeader& header
 }  // namespace
 
 DecodedMovie DecodeMovie(const uint8_t* data, size_t size) {
-  const MovieHeader header = ReadMovieHeader(data, size);
+  return DecodeMovie(ReadMovieHeader(data, size), data, size);
+}
+
+DecodedMovie DecodeMovie(const MovieHeader& header, const uint8_t* data, size_t size) {
   DecodedMovie movie{};
   movie.is_cmv = header.kind == MovieKind::kCmv;
   movie.columns = header.columns;

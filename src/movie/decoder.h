@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "movie/movie_header.h"
+
 namespace glyphreel {
 
 struct DecodedMovie {
@@ -22,5 +24,7 @@ struct DecodedMovie {
 // Raises Refusal for every movie it cannot decode, with the full message; lets std::bad_alloc
 // through. Reads nothing outside [data, data + size) and keeps nothing of a failed decoding.
 DecodedMovie DecodeMovie(const uint8_t* data, size_t size);
+// The same for a movie whose header is read already: `header` is ReadMovieHeader's of these bytes.
+DecodedMovie DecodeMovie(const MovieHeader& header, const uint8_t* data, size_t size);
 
 }  // namespace glyphreel

@@ -22,6 +22,15 @@ constexpr std::streamoff kLargestMovieFile = INT32_MAX;
   throw Refusal("Glyphreel: Couldn't open '" + path + "'");
 }
 
+std::ifstream OpenMovieFile(const std::string& path) {
+  std::ifstream file(files::PathOfName(path), std::ios::in | std::ios::binary);
+  if (!file.is_open()) RefuseOpen(path);
+  // A folder opens like a file here and then reports a size of nothing it holds.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(files::PathOfName(path), ignored)) RefuseOpen(path);
+  return file;
+}
+
 }  // namespace
 
 bool HasMovieExtension(const std::string& path) {
@@ -38,12 +47,7 @@ void RequireMovieExtension(const std::string& path) {
 }
 
 std::vector<uint8_t> ReadMovieFile(const std::string& path) {
-  std::ifstream file(files::PathOfName(path), std::ios::in | std::ios::binary);
-  if (!file.is_open()) RefuseOpen(path);
-  // A folder opens like a file here and then reports a size of nothing it holds.
-  std::error_code ignored;
-  if (std::filesystem::is_directory(files::PathOfName(path), ignored)) RefuseOpen(path);
-
+  std::ifstream file = OpenMovieFile(path);
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   if (size < 0) RefuseOpen(path);  // a pipe or device with no size of its own
@@ -63,6 +67,13 @@ std::vector<uint8_t> ReadMovieFile(const std::string& path) {
   file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
   file.close();
   return bytes;
+}
+
+MovieHeader ReadMovieFileHeader(const std::string& path) {
+  std::ifstream file = OpenMovieFile(path);
+  uint8_t bytes[kLongestMovieHeader] = {};
+  file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  return ReadMovieHeader(bytes, static_cast<size_t>(file.gcount()));
 }
 
 }  // namespace glyphreel

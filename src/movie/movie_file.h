@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "movie/movie_header.h"
+
 namespace glyphreel {
 
 // Whether the text after the last '.' of the path (the whole path when it has none), with A-Z
@@ -18,5 +20,9 @@ void RequireMovieExtension(const std::string& path);
 // once to the file's length; bytes the read did not fill stay zero. Refuses a path that cannot
 // be opened as a file (a folder included) and a file of 2 GiB or more, which is not read.
 std::vector<uint8_t> ReadMovieFile(const std::string& path);
+
+// The header of the movie at `path`, from its first bytes alone, with the refusals of opening
+// the file and of reading its header.
+MovieHeader ReadMovieFileHeader(const std::string& path);
 
 }  // namespace glyphreel

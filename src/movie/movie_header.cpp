@@ -10,9 +10,9 @@
 namespace glyphreel {
 namespace {
 
-constexpr size_t kCommonHeaderSize = 12;    // first word, columns, rows
-constexpr size_t kCmvHeaderSize = 16;       // ... and the delay
-constexpr size_t kCmv10001HeaderSize = 20;  // ... and the sound count
+constexpr size_t kCommonHeaderSize = 12;                     // first word, columns, rows
+constexpr size_t kCmvHeaderSize = 16;                        // ... and the delay
+constexpr size_t kCmv10001HeaderSize = kLongestMovieHeader;  // ... and the sound count
 constexpr uint64_t kSoundNameSize = 50;
 constexpr uint64_t kSoundTimingTableSize = 200 * 16 * 4;
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();

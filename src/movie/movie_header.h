@@ -11,6 +11,12 @@ inline constexpr uint32_t kCmvVersion10000 = 10000;
 inline constexpr uint32_t kCmvVersion10001 = 10001;  // the one with a sound section
 inline constexpr uint32_t kCmvVersion10005 = 10005;
 
+// Frames a second as the fraction numerator / denominator.
+struct FrameRate {
+  unsigned numerator;
+  unsigned denominator;
+};
+
 struct MovieHeader {
   MovieKind kind;
   uint32_t version;  // 10000, 10001 or 10005; 0 for a CCMV
@@ -24,7 +30,13 @@ struct MovieHeader {
   uint64_t start_offset;
 
   int32_t cells_per_frame() const { return columns * rows; }  // checked not to overflow
+  // The clip's: 100 / delay, the delay being hundredths of a second, or 100 / 1 for a delay of 0
+  // or below, which every CCMV has.
+  FrameRate frame_rate() const { return {100, delay > 0 ? static_cast<unsigned>(delay) : 1u}; }
 };
+
+// No header is longer: a CMV's of version 10001, before its sound section.
+inline constexpr size_t kLongestMovieHeader = 20;
 
 // Reads and checks the header. Raises Refusal for the Reelcutter's zlib-wrapped movies, for a file
 // shorter than its header, for a grid of no cells or of more cells than a signed 32-bit count

@@ -15,12 +15,18 @@
 namespace glyphreel {
 
 MovieStore MovieStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capacity) {
+  const MovieHeader header = ReadMovieHeader(movie_bytes.data(), movie_bytes.size());
+  return Open(header, std::move(movie_bytes), cache_capacity);
+}
+
+MovieStore MovieStore::Open(const MovieHeader& header, std::vector<uint8_t> movie_bytes,
+                            size_t cache_capacity) {
   MovieStore store;
-  MovieSurvey survey = SurveyMovie(movie_bytes.data(), movie_bytes.size());
+  MovieSurvey survey = SurveyMovie(header, movie_bytes.data(), movie_bytes.size());
   store.header_ = survey.header;
   store.frame_count_ = survey.frame_count;
   if (!store.is_cmv()) {
-    DecodedMovie movie = DecodeMovie(movie_bytes.data(), movie_bytes.size());
+    DecodedMovie movie = DecodeMovie(header, movie_bytes.data(), movie_bytes.size());
     std::vector<uint8_t>().swap(movie_bytes);
     store.glyphs_ = std::move(movie.glyphs);
     store.attributes_ = std::move(movie.attributes);

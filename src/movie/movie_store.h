@@ -33,6 +33,9 @@ class MovieStore {
   // is kept. A CMV keeps `movie_bytes` (unless it has no frames); a CCMV releases them.
   // `cache_capacity` 0 takes DefaultChunkCacheCapacity.
   static MovieStore Open(std::vector<uint8_t> movie_bytes, size_t cache_capacity = 0);
+  // The same for a movie whose header is read already: `header` is ReadMovieHeader's of the bytes.
+  static MovieStore Open(const MovieHeader& header, std::vector<uint8_t> movie_bytes,
+                         size_t cache_capacity = 0);
 
   bool is_cmv() const { return header_.kind == MovieKind::kCmv; }
   const MovieHeader& header() const { return header_; }

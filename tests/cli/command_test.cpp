@@ -355,7 +355,7 @@ TEST_F(Command, AnInterruptedRenderRemovesItsFiles) {
 }
 
 TEST_F(Command, HelpForEachCommand) {
-  for (const char* command : {"render", "info", "unwrap", "repair"}) {
+  for (const char* command : {"render", "info", "unwrap", "repair", "text", "find", "play"}) {
     SCOPED_TRACE(command);
     const CommandResult result = RunGlyphreel({command, "--help"});
     EXPECT_SUCCESS(result);
@@ -363,9 +363,9 @@ TEST_F(Command, HelpForEachCommand) {
   }
   const CommandResult none = RunGlyphreel({});
   EXPECT_EQ(none.exit_code, 2);
-  const CommandResult unknown = RunGlyphreel({"play"});
+  const CommandResult unknown = RunGlyphreel({"watch"});
   EXPECT_EQ(unknown.exit_code, 2);
-  EXPECT_NE(unknown.err.find("unknown command 'play'"), std::string::npos);
+  EXPECT_NE(unknown.err.find("unknown command 'watch'"), std::string::npos);
 }
 
 }  // namespace

@@ -329,7 +329,8 @@ TEST(DocumentExamples, TheCommandDocumentsRunAsWritten) {
 
 TEST(DocumentExamples, TheHelpsRunAsWritten) {
   const fs::path folder = MakeScratch("help");
-  for (const char* command : {"", "info ", "render ", "repair ", "unwrap "}) {
+  for (const char* command :
+       {"", "info ", "render ", "repair ", "unwrap ", "text ", "find ", "play "}) {
     const std::string asked = std::string("glyphreel ") + command + "--help";
     const Ran help = RunInShell(folder, asked);
     ASSERT_EQ(help.status, 0) << help.output;

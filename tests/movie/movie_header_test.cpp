@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "movie/movie_file.h"
 #include "movie_test_support.h"
 #include "refusal.h"
 
@@ -10,6 +14,8 @@ namespace {
 
 using moviewriter::Bytes;
 using moviewriter::CmvHeader;
+using moviewriter::Compress;
+using moviewriter::Join;
 using moviewriter::Words;
 
 MovieHeader Read(const Bytes& bytes) { return ReadMovieHeader(bytes.data(), bytes.size()); }
@@ -88,6 +94,47 @@ TEST(MovieHeaderTest, ZlibWrappedMoviesAreRefusedWhateverFollows) {
     SCOPED_TRACE(first_word);
     EXPECT_THROW(Read(Words({first_word, 80, 25})), Refusal);
   }
+}
+
+// The header read from a file's first bytes is the one read from the whole file, refusals and
+// their words included, whatever the kind and however short the file.
+TEST(MovieHeaderTest, AFileGivesFromItsFirstBytesTheHeaderOfItsWhole) {
+  const std::vector<std::pair<const char*, Bytes>> kFiles = {
+      {"cmv 10000", Join({CmvHeader(10000, 80, 25, 4), Words({9, 1, 2, 3})})},
+      {"cmv 10001 with sounds", CmvHeader(10001, 6, 4, 2, 3)},
+      {"cmv 10001 cut in its header", Words({10001, 6, 4, 2})},
+      {"ccmv", Join({Words({2, 3, 1}), Bytes(24, 7)})},
+      {"ccmv with too many cells", Words({0x7FFFFFFFu, 200, 75})},
+      {"a stub", Bytes{1, 2, 3, 4, 5}},
+      {"zlib-wrapped", Compress(Words({2, 3, 1, 0, 0, 0}))},
+  };
+  const std::string path = std::string(GLYPHREEL_TEST_OUTPUT) + "/header-read.cmv";
+  for (const auto& [name, bytes] : kFiles) {
+    SCOPED_TRACE(name);
+    moviewriter::WriteFile(path, bytes);
+    std::string whole_refusal, first_refusal;
+    MovieHeader whole{}, first{};
+    try {
+      whole = Read(bytes);
+    } catch (const Refusal& refusal) {
+      whole_refusal = refusal.what();
+    }
+    try {
+      first = ReadMovieFileHeader(path);
+    } catch (const Refusal& refusal) {
+      first_refusal = refusal.what();
+    }
+    EXPECT_EQ(first_refusal, whole_refusal);
+    EXPECT_EQ(first.kind, whole.kind);
+    EXPECT_EQ(first.version, whole.version);
+    EXPECT_EQ(first.columns, whole.columns);
+    EXPECT_EQ(first.rows, whole.rows);
+    EXPECT_EQ(first.delay, whole.delay);
+    EXPECT_EQ(first.sound_count, whole.sound_count);
+    EXPECT_EQ(first.ccmv_frame_count, whole.ccmv_frame_count);
+    EXPECT_EQ(first.start_offset, whole.start_offset);
+  }
+  EXPECT_THROW(ReadMovieFileHeader(std::string(GLYPHREEL_TEST_OUTPUT) + "/none.cmv"), Refusal);
 }
 
 }  // namespace

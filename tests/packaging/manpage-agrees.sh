@@ -8,7 +8,7 @@ command -v groff >/dev/null || { echo "manpage-agrees: needs groff (Debian's gro
 # What man shows, without its 7-column indent and without highlighting.
 shown=$(groff -man -Tascii -P-c -P-b -P-u -P-o "$page" 2>&1 | sed -e 's/^       //' -e 's/[[:space:]]*$//')
 status=0
-for args in "" info render repair unwrap; do
+for args in "" info render repair unwrap text find play; do
   # shellcheck disable=SC2086
   help=$("$command" $args --help | sed -e 's/[[:space:]]*$//')
   if [[ "$shown" != *"$help"* ]]; then
@@ -22,5 +22,5 @@ if [[ "$shown" != *"Glyphreel $version"* ]]; then
   echo "manpage-agrees: the page does not name version $version" >&2
   status=1
 fi
-[ $status = 0 ] && echo "manpage-agrees: $page holds all 5 help texts of $command $version"
+[ $status = 0 ] && echo "manpage-agrees: $page holds all 8 help texts of $command $version"
 exit $status

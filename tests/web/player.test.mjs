@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -35,12 +35,29 @@ function writeCcmv(path, frames) {
   writeFileSync(path, bytes);
 }
 
+// [folder, FULLFONT's value, the font file the folder holds]
+const fontFolders = [
+  ["spaced-font", "My Font 8x13.png", "My Font 8x13.png"],
+  ["font-and-words", "fixed-8x13-cp437.png the old one", "fixed-8x13-cp437.png"],
+];
+
 const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--colors", join(examples, "glyphreel-colors.txt")];
 
 before(async () => {
   writeCcmv(join(scratch, "hundred.ccmv"), 300);
   const example = readFileSync(join(examples, "example.cmv"));
   writeFileSync(join(scratch, "wrapped.cmv"), deflateSync(example));
+  for (const level of [1, 9]) writeFileSync(join(scratch, `wrapped-${level}.cmv`), deflateSync(example, { level }));
+  // 376 frames: its first word's bytes, 78 01, are a zlib header, though the movie is plain.
+  writeCcmv(join(scratch, "zlib-like.ccmv"), 376);
+  // Game folders whose FULLFONT names a font with spaces in it, or a font followed by words.
+  for (const [folder, fullfont, font] of fontFolders) {
+    mkdirSync(join(scratch, folder, "data/init"), { recursive: true });
+    mkdirSync(join(scratch, folder, "data/art"), { recursive: true });
+    writeFileSync(join(scratch, folder, "data/init/init.txt"), `[FULLFONT:${fullfont}]\r\n`);
+    copyFileSync(join(examples, "glyphreel-colors.txt"), join(scratch, folder, "data/init/colors.txt"));
+    copyFileSync(join(examples, "fixed-8x13-cp437.png"), join(scratch, folder, "data/art", font));
+  }
   writeFileSync(join(scratch, "cut.cmv"), example.subarray(0, example.length - 5000));
   // The same plain page with the one-file player.
   const embed = readFileSync(join(top, "tests/web/player-pages/embed.html"), "utf8");
@@ -216,6 +233,35 @@ for (const name of browserNames) {
         }
         assert.deepEqual(page.problems, []);
         await page.close();
+      });
+
+      await t.test("a movie wrapped at any zlib level is unwrapped, a plain one that begins as zlib does is not", async () => {
+        const example = commandFrameMd5(join(examples, "example.cmv"), bundledLook);
+        const cases = [
+          { file: "wrapped-1.cmv", start: "7801", wrapped: true, expected: example },
+          { file: "wrapped-9.cmv", start: "78da", wrapped: true, expected: example },
+          { file: "zlib-like.ccmv", start: "7801", wrapped: false, expected: commandFrameMd5(join(scratch, "zlib-like.ccmv"), bundledLook) },
+        ];
+        for (const { file, start, wrapped, expected } of cases) {
+          assert.equal(readFileSync(join(scratch, file)).subarray(0, 2).toString("hex"), start, file);
+          const page = await openPage(browser, `${server.url}/player-tests/embed.html?src=/scratch/${file}&poster=f40`);
+          assert.equal((await waitForFrame(page, 40, file)).md5, expected.md5s[40], file);
+          const notices = await page.evaluate(() => document.querySelector("glyphreel-player").notices.join("\n"));
+          assert.equal(/was wrapped whole in one zlib stream/.test(notices), wrapped, `${file}: ${notices}`);
+          assert.deepEqual(page.problems, [], file);
+          await page.close();
+        }
+      });
+
+      await t.test("a game folder's FULLFONT font named with spaces, or followed by words, as the command finds it", async () => {
+        for (const [folder] of fontFolders) {
+          const expected = commandFrameMd5(join(examples, "example.cmv"), ["--dfdir", join(scratch, folder)]);
+          const page = await openPage(browser, `${server.url}/player-tests/embed.html?src=/examples/example.cmv&dfdir=/scratch/${folder}/&poster=f40`);
+          assert.equal((await waitForFrame(page, 40, folder)).md5, expected.md5s[40], folder);
+          // The whole value is asked of the server first, which may well not have it.
+          assert.deepEqual(page.problems.filter((p) => !/status of 404/.test(p)), [], folder);
+          await page.close();
+        }
       });
 
       await t.test("a 100 fps movie plays in its running time", async () => {

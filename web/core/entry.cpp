@@ -12,10 +12,16 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "clip/movie_clip.h"
+#include "gamefiles/font_name.h"
+#include "movie_tools/unwrap.h"
 #include "plugin/creation/creation.h"
 #include "refusal.h"
+#include "text/json_text.h"
+#include "text/screen_text.h"
+#include "text/text_search.h"
 #include "web_creation_host.h"
 
 namespace {
@@ -32,6 +38,7 @@ std::map<int, std::unique_ptr<const MovieClip>>& Movies() {
 
 int next_handle = 1;
 std::string last_error;
+std::string answer;  // the text gr_font_candidates gives, until its next call
 
 const MovieClip* Find(int handle) {
   const auto found = Movies().find(handle);
@@ -131,6 +138,121 @@ EMSCRIPTEN_KEEPALIVE int gr_draw_rgba(int handle, int n, uint8_t* rgba) {
   return 0;
 }
 
+// The rows of frame n's screen, top first, each followed by a line end; null, with the message
+// in gr_last_error(), for a frame the movie lacks or a failure to read it. Valid until the next
+// call of this function or gr_find.
+EMSCRIPTEN_KEEPALIVE const char* gr_frame_text(int handle, int n) {
+  static std::string text;
+  const MovieClip* m = Find(handle);
+  if (m == nullptr) {
+    last_error = "Glyphreel: no such movie is open";
+    return nullptr;
+  }
+  const glyphreel::MovieStore& movie = m->movie();
+  if (n < 0 || n >= movie.frame_count()) {
+    last_error = "Glyphreel: the movie has no frame " + std::to_string(n);
+    return nullptr;
+  }
+  try {
+    const glyphreel::StoredFrame frame = movie.Frame(n);
+    text.clear();
+    for (const std::string& row :
+         glyphreel::ScreenRows({frame.glyphs, movie.columns(), movie.rows()})) {
+      text += row;
+      text += '\n';
+    }
+    return text.c_str();
+  } catch (...) {
+    last_error = DrawFailureMessage();
+    return nullptr;
+  }
+}
+
+// The hits of `needle` (UTF-8) in movie order as a JSON array of objects with frame,
+// lastFrame, time (seconds), row, column and line; at most `limit` of them unless it is 0.
+// Null, with the message in gr_last_error(), for a text no screen can show or a failure.
+EMSCRIPTEN_KEEPALIVE const char* gr_find(int handle, const char* needle, int ignore_case,
+                                         int limit) {
+  static std::string json;
+  const MovieClip* m = Find(handle);
+  if (m == nullptr || needle == nullptr) {
+    last_error = "Glyphreel: no such movie is open";
+    return nullptr;
+  }
+  try {
+    glyphreel::TextQuery query{needle, ignore_case != 0,
+                               limit > 0 ? static_cast<size_t>(limit) : 0};
+    json = "[";
+    glyphreel::FindText(m->movie(), query, [&](const glyphreel::TextHit& hit) {
+      if (json.size() > 1) json += ',';
+      json += "{\"frame\":" + std::to_string(hit.first_frame) +
+              ",\"lastFrame\":" + std::to_string(hit.last_frame) +
+              ",\"time\":" + std::to_string(hit.centiseconds / 100) + "." +
+              std::to_string(hit.centiseconds % 100 / 10) + std::to_string(hit.centiseconds % 10) +
+              ",\"row\":" + std::to_string(hit.row) + ",\"column\":" + std::to_string(hit.column) +
+              ",\"line\":" + glyphreel::JsonString(hit.line) + "}";
+      return true;
+    });
+    json += "]";
+    return json.c_str();
+  } catch (...) {
+    last_error = DrawFailureMessage();
+    return nullptr;
+  }
+}
+
 EMSCRIPTEN_KEEPALIVE const char* gr_last_error() { return last_error.c_str(); }
+
+// What the last refusal is about, by a name a script can compare, and whether it is one that
+// repair mends: the page offers repair by these, never by the words of the message.
+EMSCRIPTEN_KEEPALIVE const char* gr_last_error_kind() {
+  using glyphreel::RefusalKind;
+  switch (glyphreel::RefusalKindOf(last_error)) {
+    case RefusalKind::kCmvCutOff:
+      return "cmv-cut-off";
+    case RefusalKind::kCcmvCutOff:
+      return "ccmv-cut-off";
+    case RefusalKind::kFramesUndecompressed:
+      return "frames-undecompressed";
+    case RefusalKind::kMovieZlibWrapped:
+      return "movie-zlib-wrapped";
+    case RefusalKind::kNoGameFolder:
+      return "no-game-folder";
+    case RefusalKind::kNoColorFile:
+      return "no-color-file";
+    case RefusalKind::kMovieContent:
+      return "movie-content";
+    case RefusalKind::kOther:
+      break;
+  }
+  return "other";
+}
+
+EMSCRIPTEN_KEEPALIVE int gr_last_error_mended_by_repair() {
+  return glyphreel::RepairMends(glyphreel::RefusalKindOf(last_error)) ? 1 : 0;
+}
+
+// The font names an init.txt's FULLFONT may mean, in the order they are tried, one a line (no
+// name holds a line break). The text is taken as bytes, so no byte of it is decoded on the way.
+// The size of the answer is in gr_answer_size(), since a name may hold any other byte.
+EMSCRIPTEN_KEEPALIVE const char* gr_font_candidates(const char* init_text, size_t size) {
+  answer.clear();
+  try {
+    const std::vector<std::string> names =
+        glyphreel::FontFileCandidates(std::string(init_text != nullptr ? init_text : "", size));
+    for (size_t i = 0; i < names.size(); ++i) answer += (i == 0 ? "" : "\n") + names[i];
+  } catch (...) {
+    answer.clear();
+  }
+  return answer.data();
+}
+
+EMSCRIPTEN_KEEPALIVE size_t gr_answer_size() { return answer.size(); }
+
+// Whether the bytes are a movie wrapped whole in one zlib stream, at any level, as `glyphreel
+// unwrap` takes it; only their start is looked at.
+EMSCRIPTEN_KEEPALIVE int gr_looks_zlib_wrapped(const uint8_t* data, size_t size) {
+  return data != nullptr && glyphreel::LooksZlibWrapped(data, size) ? 1 : 0;
+}
 
 }  // extern "C"

@@ -8,6 +8,7 @@ import {
   lookFromFolder,
   parseTime,
 } from "./glyphreel-player.js";
+import { FIND_SHORTCUTS, attachFindBox } from "./find-box.js";
 
 const $ = (id) => document.getElementById(id);
 const player = $("player");
@@ -145,7 +146,8 @@ document.addEventListener("keydown", (event) => {
   if (target === player || /^(INPUT|SELECT|TEXTAREA|BUTTON)$/.test(target.tagName)) return;
   if (player.handleKey(event)) event.preventDefault();
 });
-$("shortcuts").innerHTML = SHORTCUTS.map(([keys, what]) => `<tr><th>${keys}</th><td>${what}</td></tr>`).join("");
+$("shortcuts").innerHTML = [...SHORTCUTS, ...FIND_SHORTCUTS].map(([keys, what]) => `<tr><th>${keys}</th><td>${what}</td></tr>`).join("");
+attachFindBox(player, $);
 
 // ---- facts
 

@@ -1,7 +1,7 @@
 // Type declarations for glyphreel-player.js.
-import { GlyphreelError, Look, Movie, openMovie } from "./glyphreel.js";
+import { FindOptions, GlyphreelError, Look, Movie, TextHit, fontFileName, openMovie } from "./glyphreel.js";
 
-export { GlyphreelError, openMovie };
+export { GlyphreelError, fontFileName, openMovie };
 
 export const MIN_SPEED: 0.25;
 export const MAX_SPEED: 8;
@@ -19,10 +19,6 @@ export class GlyphreelLoadError extends Error {
   readonly name: "GlyphreelLoadError";
 }
 
-/** The value of the first "key:" in a game text file, up to the next ']'. */
-export function readTagValue(key: string, text: string): string;
-/** The font init.txt's FULLFONT names, as the plug-in finds it in data/art/. */
-export function fontFileName(initText: string, hasArtFile: (name: string) => boolean | Promise<boolean>): Promise<string>;
 
 /** The look from URLs (relative to `base`); what the game folder lacks is listed in `missing`. */
 export function fetchLook(
@@ -34,7 +30,8 @@ export function lookFromFolder(files: { path: string; file: Blob }[]): Promise<L
 /** The files of a folder dropped on a page (only those on the way to data/init and data/art). */
 export function filesFromDroppedEntry(entry: FileSystemEntry): Promise<{ path: string; file: File }[]>;
 
-export function isZlibWrapped(bytes: Uint8Array): boolean;
+/** Whether the movie is wrapped whole in one zlib stream, at any level (the core's answer). */
+export function isZlibWrapped(bytes: Uint8Array): Promise<boolean>;
 export interface Repair {
   /** The movie `glyphreel repair` writes, and how many whole frames it keeps. */
   bytes: Uint8Array;
@@ -115,6 +112,14 @@ export class GlyphreelPlayerElement extends HTMLElement {
   play(): void;
   pause(): void;
   seek(seconds: number): void;
+  /** The moments `text` was on the screen, in movie order. */
+  find(text: string, options?: FindOptions): Promise<TextHit[]>;
+  /** The shown frame's text, rows ending "\n"; or only a rectangle of its cells. */
+  frameText(cells?: { column: number; row: number; columns: number; rows: number } | null): string;
+  /** The cell of the grid under a point of the page, or null. */
+  cellAt(clientX: number, clientY: number): { column: number; row: number } | null;
+  /** Marks the hits on the seek bar; none clears them. */
+  showHits(hits?: TextHit[]): void;
   toggleFullscreen(): void;
   handleKey(event: KeyboardEvent): boolean;
   /** A message in place of the picture. */

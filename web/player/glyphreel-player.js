@@ -3,9 +3,9 @@
 // <glyphreel-player> element that any page embeds with one script tag:
 //   <script type="module" src="glyphreel-player.js"></script>
 //   <glyphreel-player src="fort.cmv" dfdir="df/"></glyphreel-player>
-import { openMovie, GlyphreelError } from "./glyphreel.js";
+import { openMovie, GlyphreelError, fontFileName, looksZlibWrapped, repairMovie, unwrapMovie } from "./glyphreel.js";
 
-export { openMovie, GlyphreelError };
+export { openMovie, GlyphreelError, fontFileName };
 
 export const MIN_SPEED = 0.25;
 export const MAX_SPEED = 8;
@@ -44,48 +44,6 @@ export function clampSpeed(speed) {
 
 // ---------------------------------------------------------------------------------------------
 // The look. The game's text files are read byte for byte, as the plug-in reads them.
-
-const BLANKS = " \t\n\v\f\r";
-
-function latin1(bytes) {
-  return new TextDecoder("latin1").decode(bytes);
-}
-
-// The value of the first "key:" up to the next ']' (or the end of the text).
-export function readTagValue(key, text) {
-  const tag = key.endsWith(":") ? key : key + ":";
-  const at = text.indexOf(tag);
-  if (at < 0) return "";
-  const close = text.indexOf("]", at);
-  return text.slice(at + tag.length, close < at + tag.length ? text.length : close);
-}
-
-function firstWord(value) {
-  let start = 0;
-  while (start < value.length && BLANKS.includes(value[start])) start++;
-  let end = start;
-  while (end < value.length && !BLANKS.includes(value[end])) end++;
-  return value.slice(start, end);
-}
-
-function trimBlanks(value) {
-  let start = 0;
-  let end = value.length;
-  while (start < end && BLANKS.includes(value[start])) start++;
-  while (end > start && BLANKS.includes(value[end - 1])) end--;
-  return value.slice(start, end);
-}
-
-// The font init.txt's FULLFONT names: the whole value (its first line, blanks around it
-// dropped) when the art folder holds a file of that name, since tileset packs name fonts with
-// spaces in them; else its first word. `hasArtFile(name)` may answer with a promise.
-export async function fontFileName(initText, hasArtFile) {
-  const value = readTagValue("FULLFONT", initText);
-  const word = firstWord(value);
-  const whole = trimBlanks(value.split(/[\r\n]/)[0]);
-  if (whole && whole !== word && (await hasArtFile(whole))) return whole;
-  return word;
-}
 
 async function fetchBytes(url, what) {
   let response;
@@ -148,7 +106,7 @@ export async function fetchLook({ dfdir, tileset, colors } = {}, base = document
         if (!fonts.has(name)) fonts.set(name, await fetchIfThere(new URL("data/art/" + encodePath(name), root)));
         return fonts.get(name);
       };
-      const name = await fontFileName(latin1(init), async (candidate) => (await fetchFont(candidate)) !== null);
+      const name = await fontFileName(init, async (candidate) => (await fetchFont(candidate)) !== null);
       if (name) {
         const font = await fetchFont(name);
         if (font) folder["data/art/" + name] = font;
@@ -184,7 +142,7 @@ export async function lookFromFolder(files) {
   const read = async (path) => new Uint8Array(await byPath.get(prefix + path).arrayBuffer());
   const folder = { "data/init/init.txt": await read("data/init/init.txt") };
   if (byPath.has(prefix + "data/init/colors.txt")) folder["data/init/colors.txt"] = await read("data/init/colors.txt");
-  const name = await fontFileName(latin1(folder["data/init/init.txt"]), (candidate) =>
+  const name = await fontFileName(folder["data/init/init.txt"], (candidate) =>
     byPath.has(prefix + "data/art/" + candidate));
   if (name && byPath.has(prefix + "data/art/" + name)) folder["data/art/" + name] = await read("data/art/" + name);
   return { gameFolder: folder };
@@ -230,21 +188,17 @@ export async function filesFromDroppedEntry(entry) {
 // Opening a recording as the command would: a zlib-wrapped movie is unwrapped first, and one
 // the core refuses as cut off or damaged is offered as what `glyphreel repair` keeps of it.
 
+// Whether the movie is wrapped whole in one zlib stream, at any level: the core's answer.
 export function isZlibWrapped(bytes) {
-  return bytes.length >= 2 && bytes[0] === 0x78 && bytes[1] === 0x9c;
-}
-
-function needsRepair(message) {
-  return /cut off|Couldn't decompress frames/.test(message);
+  return looksZlibWrapped(bytes);
 }
 
 // Gives {movie, bytes, notices} or, for a movie that repair would mend, {repair: {framesKept,
 // dropped, bytes}, error}; the core's other refusals are thrown as they are.
 export async function openRecording(bytes, look, name = "movie.cmv") {
   const notices = [];
-  if (isZlibWrapped(bytes)) {
-    const tools = await import("./movie-tools.js");
-    const plain = await tools.unwrapMovie(bytes, name);
+  if (await looksZlibWrapped(bytes)) {
+    const plain = await unwrapMovie(bytes, name);
     notices.push(
       `${name} was wrapped whole in one zlib stream (as 'glyphreel unwrap' takes it); ` +
         `it was unwrapped here from ${bytes.length} to ${plain.length} bytes`);
@@ -253,11 +207,10 @@ export async function openRecording(bytes, look, name = "movie.cmv") {
   try {
     return { movie: await openMovie(bytes, look, { name }), bytes, notices };
   } catch (error) {
-    if (!needsRepair(String(error.message))) throw error;
-    const tools = await import("./movie-tools.js");
+    if (!error.mendedByRepair) throw error;
     let repair;
     try {
-      repair = await tools.repairMovie(bytes, name);
+      repair = await repairMovie(bytes, name);
     } catch (repairError) {
       throw new GlyphreelError(`${error.message}\n${repairError.message}`);
     }
@@ -507,6 +460,10 @@ canvas.fit { width: 100%; height: auto; }
 .controls input[type=range] { flex: 1 1 12em; min-width: 8em; }
 .controls button, .controls select { font: inherit; background: #333; color: #eee; border: 1px solid #555; border-radius: 3px; }
 .time { font-variant-numeric: tabular-nums; white-space: nowrap; }
+.seekbar { flex: 1 1 12em; min-width: 8em; position: relative; display: flex; }
+.seekbar input { flex: 1 1 auto; }
+.markers { position: absolute; inset: 0 8px; pointer-events: none; }
+.markers span { position: absolute; top: 0; bottom: 0; width: 2px; background: #fc3; opacity: .8; }
 `;
 
 const TEMPLATE = `
@@ -517,7 +474,7 @@ const TEMPLATE = `
 </div>
 <div class="controls" part="controls">
   <button class="play" title="play / pause (space)">▶</button>
-  <input class="seek" type="range" min="0" max="0" step="1" value="0" aria-label="position (frame)">
+  <span class="seekbar"><input class="seek" type="range" min="0" max="0" step="1" value="0" aria-label="position (frame)"><span class="markers" part="markers"></span></span>
   <span class="time"></span>
   <select class="speed" title="speed ([ and ])" aria-label="speed">${SPEEDS.map((s) => `<option value="${s}">${s}x</option>`).join("")}</select>
   <label title="loop (l)"><input class="loop" type="checkbox"> loop</label>
@@ -541,7 +498,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._ui = {
       frame: $(".frame"), canvas: $("canvas"), message: $(".message"), controls: $(".controls"),
       play: $(".play"), seek: $(".seek"), time: $(".time"), speed: $(".speed"), loop: $(".loop"),
-      zoom: $(".zoom"), full: $(".full"),
+      zoom: $(".zoom"), full: $(".full"), markers: $(".markers"),
     };
     this.player = new Player(this._ui.canvas);
     for (const type of PLAYER_EVENTS) {
@@ -612,6 +569,48 @@ export class GlyphreelPlayerElement extends HTMLElement {
   }
   seek(seconds) {
     this.player.seek(seconds);
+  }
+
+  // The moments `text` was on the screen ({ ignoreCase, limit }), in movie order: objects with
+  // frame, lastFrame, time, row, column and line.
+  async find(text, options = {}) {
+    if (!this.player.movie) throw new Error("no movie is open");
+    return this.player.movie.find(text, options);
+  }
+
+  // The shown frame's text, rows ending "\n"; with `cells` ({ column, row, columns, rows }) only
+  // that rectangle of it.
+  frameText(cells = null) {
+    if (!this.player.movie || this.player.frames === 0) return "";
+    const rows = this.player.movie.frameText(this.player.currentFrame).split("\n").slice(0, -1);
+    if (!cells) return rows.map((row) => row + "\n").join("");
+    return rows
+      .slice(cells.row, cells.row + cells.rows)
+      .map((row) => Array.from(row).slice(cells.column, cells.column + cells.columns).join("") + "\n")
+      .join("");
+  }
+
+  // The cell of the movie's grid under a point of the page (clientX, clientY), or null.
+  cellAt(x, y) {
+    const box = this._ui.canvas.getBoundingClientRect();
+    if (!this._grid || box.width === 0 || box.height === 0) return null;
+    const column = Math.floor(((x - box.left) / box.width) * this._grid.columns);
+    const row = Math.floor(((y - box.top) / box.height) * this._grid.rows);
+    if (column < 0 || row < 0 || column >= this._grid.columns || row >= this._grid.rows) return null;
+    return { column, row };
+  }
+
+  // Marks the hits' first frames on the seek bar (none: clears them).
+  showHits(hits = []) {
+    const frames = Math.max(1, this.player.frames - 1);
+    this._ui.markers.replaceChildren(
+      ...hits.map((hit) => {
+        const mark = document.createElement("span");
+        mark.style.left = `${(100 * hit.frame) / frames}%`;
+        mark.title = `${formatTime(hit.time)} · frame ${hit.frame}`;
+        return mark;
+      }),
+    );
   }
 
   // The options of `names` (all by default), so that changing one keeps what the viewer set of
@@ -767,6 +766,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._posterOnce = null;
     this._grid = movieGrid(bytes);
     this._bytes = bytes;
+    this.showHits();
     this.player.setMovie(movie);
     this._ui.message.hidden = true;
     this._ui.canvas.hidden = false;

@@ -1,9 +1,23 @@
 // Type declarations for glyphreel.js.
 
+/** What a refusal is about, as the core tells it. */
+export type RefusalKind =
+  | "cmv-cut-off"
+  | "ccmv-cut-off"
+  | "frames-undecompressed"
+  | "movie-zlib-wrapped"
+  | "no-game-folder"
+  | "no-color-file"
+  | "movie-content"
+  | "other";
+
 /** A refusal of the core, carrying the plug-in's message ("Glyphreel: ..."). */
 export class GlyphreelError extends Error {
-  constructor(message: string);
+  constructor(message: string, facts?: { kind?: RefusalKind; mendedByRepair?: boolean });
   readonly name: "GlyphreelError";
+  readonly kind: RefusalKind;
+  /** Whether `glyphreel repair` (repairMovie) mends it: a movie cut off or with a chunk broken. */
+  readonly mendedByRepair: boolean;
 }
 
 /** Bytes as openMovie takes them; a string is taken as UTF-8 text. */
@@ -50,8 +64,33 @@ export class Movie {
   readonly fps: number;
   /** Draws frame n as RGBA, top row first, into rgba (width x height x 4 bytes); returns rgba. */
   drawFrame<T extends Uint8ClampedArray | Uint8Array>(n: number, rgba: T): T;
+  /** Frame n's screen as text: its rows, top first, as wide as the grid, each ending "\n". */
+  frameText(n: number): string;
+  /** The moments `text` was on the screen, in movie order. */
+  find(text: string, options?: FindOptions): TextHit[];
   /** Frees the movie. */
   close(): void;
+}
+
+export interface FindOptions {
+  /** A-Z and a-z alike. */
+  ignoreCase?: boolean;
+  /** At most this many hits; 0 or left out: all. */
+  limit?: number;
+}
+
+/** The text at one place over a run of consecutive frames that show it there. */
+export interface TextHit {
+  frame: number;
+  lastFrame: number;
+  /** Seconds, when `frame` begins. */
+  time: number;
+  /** From 0, the top. */
+  row: number;
+  /** From 0, the left. */
+  column: number;
+  /** The row's text in `frame`. */
+  line: string;
 }
 
 /** Whether the engine runs WebAssembly's 128-bit SIMD (and so loads the SIMD core). */
@@ -65,3 +104,22 @@ export function openMoviePaths(
   tileset?: string | null,
   colors?: string | null,
 ): Movie;
+
+/** Whether the bytes are a movie wrapped whole in one zlib stream, at any level. */
+export function looksZlibWrapped(bytes: Bytes): Promise<boolean>;
+/** The plain movie inside a zlib-wrapped one, as `glyphreel unwrap` writes it. */
+export function unwrapMovie(bytes: Bytes, name?: string): Promise<Uint8Array>;
+/** What `glyphreel repair` keeps of a cut-off or damaged movie; throws when nothing is kept. */
+export function repairMovie(
+  bytes: Bytes,
+  name?: string,
+): Promise<{ bytes: Uint8Array; framesKept: number; intact: boolean; dropped: string[] }>;
+/**
+ * The font an init.txt's FULLFONT names, as the plug-in finds it in data/art/: `initText` is the
+ * file's bytes (or a string of them, one character a byte); `hasArtFile` says which of the
+ * names it may mean the art folder holds.
+ */
+export function fontFileName(
+  initText: Bytes,
+  hasArtFile: (name: string) => boolean | Promise<boolean>,
+): Promise<string>;

@@ -12,11 +12,14 @@
 // by their path inside it), `tileset` (an image's bytes), `colors` (a palette file's bytes), any of
 // them; without a game folder, whatever is not given comes from the bundled look (an 8 x 13
 // code page 437 font and the game's default colours). Every refusal is a GlyphreelError carrying
-// the plug-in's message.
+// the plug-in's message, what it is about (`kind`, from the core) and whether `glyphreel repair`
+// mends it (`mendedByRepair`): the ones of a movie cut off or with a chunk's data broken.
 export class GlyphreelError extends Error {
-  constructor(message) {
+  constructor(message, { kind = "other", mendedByRepair = false } = {}) {
     super(message);
     this.name = "GlyphreelError";
+    this.kind = kind;
+    this.mendedByRepair = mendedByRepair;
   }
 }
 
@@ -40,13 +43,10 @@ export function hasWasmSimd() {
   }
 }
 
-// The core with SIMD where the engine has it, the plain one elsewhere; the standalone bundle
-// carries both inside.
+// The core with SIMD where the engine has it, the plain one elsewhere. Each is named whole, so
+// that a bundler follows both (the bundles carry both inside, their wasm with them).
 async function coreFactory(simd) {
-  if (typeof GLYPHREEL_BUNDLED_CORES !== "undefined") {
-    return simd ? GLYPHREEL_BUNDLED_CORES.simd : GLYPHREEL_BUNDLED_CORES.plain;
-  }
-  const module = await import(simd ? "./glyphreel-core.js" : "./glyphreel-core-plain.js");
+  const module = await (simd ? import("./glyphreel-core.js") : import("./glyphreel-core-plain.js"));
   return module.default;
 }
 
@@ -80,6 +80,13 @@ function makeCore(module, simd) {
     // Called for every frame, so straight, without cwrap's conversions: its arguments are numbers.
     draw: module._gr_draw_rgba,
     lastError: () => module.UTF8ToString(module._gr_last_error()),
+    refusal: () =>
+      new GlyphreelError(module.UTF8ToString(module._gr_last_error()), {
+        kind: module.UTF8ToString(module._gr_last_error_kind()),
+        mendedByRepair: module._gr_last_error_mended_by_repair() !== 0,
+      }),
+    frameText: module.cwrap("gr_frame_text", "number", ["number", "number"]),
+    find: module.cwrap("gr_find", "number", ["number", "string", "number", "number"]),
     opens: 0,
   };
   makeFolders(module.FS, OPEN_FOLDER);
@@ -187,7 +194,7 @@ function openFiles(core, name, movie, folderFiles, tileset, colors, hasFolder) {
       tileset ? tilesetName : null,
       colors ? "colors.txt" : null,
     );
-    if (handle === 0) throw new GlyphreelError(core.lastError());
+    if (handle === 0) throw core.refusal();
     return new Movie(core, handle);
   } finally {
     // The clip keeps what it needs in memory: the files go as soon as it is made.
@@ -252,6 +259,32 @@ export class Movie {
     return rgba;
   }
 
+  // The text frame n's screen shows: its rows, top first, each exactly as wide as the grid and
+  // followed by "\n", with each cell's code page 437 glyph as its Unicode character.
+  frameText(n) {
+    if (this.#handle === 0) throw new GlyphreelError("Glyphreel: the movie is closed");
+    if (!Number.isInteger(n) || n < 0 || n >= this.frames) {
+      throw new RangeError(`frame ${n} is not a frame of this movie (0 to ${this.frames - 1})`);
+    }
+    const text = this.#core.frameText(this.#handle, n);
+    if (text === 0) throw new GlyphreelError(this.#core.lastError());
+    return this.#core.module.UTF8ToString(text);
+  }
+
+  // The moments `text` was on the screen, in movie order: objects with frame and lastFrame (the
+  // run of frames that show it at one place), time (seconds, when frame begins), row and column
+  // (from 0, the top left) and line (the row's text). options.ignoreCase takes A-Z and a-z
+  // alike; options.limit stops after that many hits.
+  find(text, options = {}) {
+    if (this.#handle === 0) throw new GlyphreelError("Glyphreel: the movie is closed");
+    refuseNul(text, "the text");
+    const limit = options.limit ?? 0;
+    if (!Number.isInteger(limit) || limit < 0) throw new RangeError(`limit ${limit} is not a count`);
+    const json = this.#core.find(this.#handle, String(text), options.ignoreCase ? 1 : 0, limit);
+    if (json === 0) throw new GlyphreelError(this.#core.lastError());
+    return JSON.parse(this.#core.module.UTF8ToString(json));
+  }
+
   // Frees the movie; drawing afterwards is an error. Closing twice does nothing.
   close() {
     if (this.#handle === 0) return;
@@ -267,6 +300,94 @@ export class Movie {
 // with paths in the core's file system (core.module.FS), null for an argument not given.
 export function openMoviePaths(core, movie, gameFolder = null, tileset = null, colors = null) {
   const handle = core.open(movie, gameFolder, tileset, colors);
-  if (handle === 0) throw new GlyphreelError(core.lastError());
+  if (handle === 0) throw core.refusal();
   return new Movie(core, handle);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the page asks the core about files before and besides opening them, so that each rule is
+// the command's own.
+
+// Copies `bytes` into the module for the length of `use(pointer)`.
+function withBytes(module, bytes, use) {
+  const pointer = module._malloc(Math.max(bytes.length, 1));
+  if (pointer === 0) throw new GlyphreelError("Glyphreel: out of memory while reading the file");
+  try {
+    module.HEAPU8.set(bytes, pointer);
+    return use(pointer);
+  } finally {
+    module._free(pointer);
+  }
+}
+
+// Whether `bytes` are a movie wrapped whole in one zlib stream, at any compression level, as
+// `glyphreel unwrap` takes it (only the start is looked at).
+export async function looksZlibWrapped(bytes) {
+  const { module } = await loadCore();
+  const start = (await bytesOf(bytes, "the movie")).subarray(0, 256 * 1024);
+  return withBytes(module, start, (pointer) => module._gr_looks_zlib_wrapped(pointer, start.length) !== 0);
+}
+
+// The font an init.txt's FULLFONT names, as the plug-in finds it in the art folder: the core
+// gives the names it may mean in the order they are tried, and `hasArtFile(name)` (which may
+// answer with a promise, asking a server) says which of them the folder holds. `initText` is
+// the file's bytes, or a string of them one character a byte.
+export async function fontFileName(initText, hasArtFile) {
+  const { module } = await loadCore();
+  const bytes =
+    typeof initText === "string"
+      ? Uint8Array.from(initText, (c) => c.charCodeAt(0) & 0xff)
+      : await bytesOf(initText, "the init text");
+  const candidates = withBytes(module, bytes, (pointer) => {
+    const answer = module._gr_font_candidates(pointer, bytes.length);
+    const names = module.HEAPU8.slice(answer, answer + module._gr_answer_size());
+    // One character a byte, as the page names the files of a folder it was given.
+    return new TextDecoder("latin1").decode(names).split("\n");
+  });
+  for (const name of candidates.slice(0, -1)) if (await hasArtFile(name)) return name;
+  return candidates[candidates.length - 1];
+}
+
+// A name the in-memory file system takes as one plain file name, as the user knows the file.
+function plainName(name) {
+  const base = String(name || "movie.cmv").split(/[\\/]/).pop().replace(/[^\x20-\x7e]/g, "_");
+  return base && base !== "." && base !== ".." ? base : "movie.cmv";
+}
+
+async function runTool(entry, bytes, name) {
+  const { module } = await loadCore();
+  const data = await bytesOf(bytes, "the movie");
+  const file = plainName(name);
+  const nameBytes = module.lengthBytesUTF8(file) + 1;
+  const namePtr = module._malloc(nameBytes);
+  try {
+    if (namePtr === 0) throw new GlyphreelError("Glyphreel: out of memory while reading the movie");
+    module.stringToUTF8(file, namePtr, nameBytes);
+    return withBytes(module, data, (dataPtr) => {
+      if (module[entry](dataPtr, data.length, namePtr) !== 0) {
+        throw new Error("glyphreel: " + module.UTF8ToString(module._gr_tool_error()));
+      }
+      const out = module._gr_tool_output();
+      return {
+        bytes: module.HEAPU8.slice(out, out + module._gr_tool_output_size()),
+        report: module.UTF8ToString(module._gr_tool_report()),
+      };
+    });
+  } finally {
+    module._gr_tool_release();
+    if (namePtr !== 0) module._free(namePtr);
+  }
+}
+
+// The plain movie inside a zlib-wrapped one, as `glyphreel unwrap` writes it.
+export async function unwrapMovie(bytes, name) {
+  return (await runTool("_gr_tool_unwrap", bytes, name)).bytes;
+}
+
+// What `glyphreel repair` keeps of a cut-off or damaged movie: { bytes, framesKept, intact,
+// dropped: [sentence, ...] }. Throws, with the command's message, when nothing can be kept.
+export async function repairMovie(bytes, name) {
+  const result = await runTool("_gr_tool_repair", bytes, name);
+  const [kept, ...dropped] = result.report.split("\n");
+  return { bytes: result.bytes, framesKept: Number(kept), intact: dropped.length === 0, dropped };
 }

@@ -14,6 +14,7 @@
 
 #include "clip/movie_clip.h"
 #include "clip/tileset_pixels.h"
+#include "refusal.h"
 
 namespace glyphreel {
 
@@ -29,12 +30,6 @@ struct HostClipFacts {
   int width;
   int height;
   int pixel_type;  // in the host family's codes: kPixelTypeRgb32, kPixelTypeRgbFlag
-};
-
-// A host error to pass to the script exactly as the host worded it.
-class HostError : public std::runtime_error {
- public:
-  explicit HostError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // What a host filter (or the host's own way of doing its job) did wrong while the tileset was

@@ -56,6 +56,8 @@ int RunTool(const uint8_t* data, size_t size, const char* name, Tool tool) {
   const std::string input = PathFor(name);
   const std::string output = input + ".out";
   int status = -1;
+  // The tools are given plain names; the folder the page opens movies from is left as it was.
+  const std::filesystem::path was = std::filesystem::current_path(error);
   try {
     std::filesystem::current_path(kFolder);
     if (!WriteFile(name, data, size)) {
@@ -75,6 +77,7 @@ int RunTool(const uint8_t* data, size_t size, const char* name, Tool tool) {
   }
   std::filesystem::remove(input, error);
   std::filesystem::remove(output, error);
+  if (!was.empty()) std::filesystem::current_path(was, error);
   if (status != 0) g_result.bytes.clear();
   return status;
 }
