@@ -86,6 +86,21 @@ for package in glyphreel-windows/x86 glyphreel-windows/x64 glyphreel-windows-gcc
   rm -rf "$work"
   WORK=$work bash tests/windows/compare.sh "$linux_cmd" "dist/$package/glyphreel.exe"
 done
+# Refusals in a host that already holds libgcc_s_dw2-1.dll, as every GCC-built host does: the
+# GCC-hosts build's 32-bit command, which imports it, loads the C-only 32-bit DLL through the C
+# interface and runs the whole table. The runs above are the hosts holding no GCC runtime (x86)
+# and the 64-bit host with the x64 DLL.
+step "The C-only 32-bit DLL in a host holding libgcc_s_dw2-1.dll"
+gcc_host=$top/build-wine/c-dll-in-gcc-host
+rm -rf "$gcc_host"
+mkdir -p "$gcc_host"
+cp dist/glyphreel-windows-gcc-hosts/glyphreel.exe dist/glyphreel-windows-gcc-hosts/lib*.dll \
+  dist/glyphreel-windows/x86/glyphreel.dll "$gcc_host/"
+imports=$(i686-w64-mingw32-objdump -p "$gcc_host/glyphreel.exe")
+grep -q 'DLL Name: libgcc_s_dw2-1.dll' <<<"$imports" ||
+  { echo "windows.sh: the GCC-hosts command no longer imports libgcc_s_dw2-1.dll" >&2; exit 1; }
+WORK=$top/build-wine/compare-c-dll-in-gcc-host bash tests/windows/compare.sh "$linux_cmd" \
+  "$gcc_host/glyphreel.exe"
 # Videos through an ffmpeg program (--ffmpeg): a stand-in of our own, built there for Windows.
 for package in glyphreel-windows/x86 glyphreel-windows/x64; do
   step "Videos through a stand-in ffmpeg program: $package"

@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks draw with and into: a host-like output frame, a glyph sheet like the
-// game's fonts (or an anti-aliased one) and a palette; and the reporter that keeps each
-// benchmark's time for the ratio lines printed after the table.
+// game's fonts (or an anti-aliased one) and a palette; and the rounds, the reporter that keeps
+// each benchmark's time in each of them, and the ratio lines printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clip/glyph_sheet.h"
+#include "ratio_rounds.h"
 
 namespace glyphreel::bench {
 
@@ -65,27 +66,51 @@ const std::vector<uint32_t> kPalette = {0x000000, 0x000080, 0x008000, 0x008080, 
                                         0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
                                         0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
-// Remembers each benchmark's time per iteration for the ratio lines. The table is printed
-// without colours: a colour's closing escape would otherwise stand at the start of the first
-// ratio line, where a reader looking for "ratio " at a line's start misses it.
+// Remembers each benchmark's time per iteration in every round, for the ratio lines. The table
+// is printed without colours: a colour's closing escape would otherwise stand at the start of
+// the first ratio line, where a reader looking for "ratio " at a line's start misses it. Its
+// heading is printed once; each round adds its rows.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
+  // Every benchmark the command line selects, kRounds times over.
+  void RunRounds() {
+    for (round_ = 0; round_ < kRounds; ++round_) benchmark::RunSpecifiedBenchmarks(this);
+  }
+
+  bool ReportContext(const Context& context) override {
+    return round_ == 0 ? ConsoleReporter::ReportContext(context) : true;
+  }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        std::vector<double>& rounds = seconds_[run.benchmark_name()];
+        rounds.resize(kRounds);
+        rounds[round_] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  double Get(const std::string& name) const {
+
+  // A benchmark's time in one round; 0 when it did not run.
+  double Get(const std::string& name, int round) const {
     const auto found = seconds_.find(name);
-    return found == seconds_.end() ? 0 : found->second;
+    return found == seconds_.end() ? 0 : found->second[round];
+  }
+  bool Ran(const std::string& name) const { return seconds_.count(name) != 0; }
+
+  // `ratio(round)` for every round, as one ratio line.
+  template <typename Ratio>
+  void PrintRatio(const std::string& name, Ratio ratio) const {
+    std::vector<double> per_round;
+    for (int round = 0; round < kRounds; ++round) per_round.push_back(ratio(round));
+    PrintTimeRatio(name, per_round);
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  int round_ = 0;
+  std::map<std::string, std::vector<double>> seconds_;
 };
 
 }  // namespace glyphreel::bench

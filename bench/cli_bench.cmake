@@ -1,6 +1,7 @@
 # The glyphreel command's benchmark (cli_bench.cpp): included from bench/CMakeLists.txt; the
 # benchmarks are built with the command and the tests' movie writer.
 add_executable(glyphreel_cli_bench ${CMAKE_CURRENT_LIST_DIR}/cli_bench.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ratio_rounds.h
     ${CMAKE_CURRENT_LIST_DIR}/gameplay_bench.h ${CMAKE_CURRENT_LIST_DIR}/gameplay_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stb_image_impl.cpp)
 target_link_libraries(glyphreel_cli_bench PRIVATE glyphreel_gameplay_movie glyphreel_cli_encoding

@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   glyphreel::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.RunRounds();
 
   const std::vector<double> store = Measured("--measure-store");
   const std::vector<double> whole = Measured("--measure-whole");
@@ -254,22 +254,21 @@ int main(int argc, char** argv) {
         peak / kMiB, resident / kMiB, file / kMiB, cache / kMiB, whole[0] / kMiB);
     const double slack = 16 * kMiB;
     // Goal <= 1.10 and <= 1.0.
-    const double decode = reporter.Get("OpenStore") / reporter.Get("Inflate");
-    if (reporter.Get("Inflate") > 0) std::printf("ratio decode/inflate %.3f\n", decode);
+    reporter.PrintRatio("decode/inflate", [&](int round) {
+      return reporter.Get("OpenStore", round) / reporter.Get("Inflate", round);
+    });
     std::printf("ratio decode-peak/budget %.3f\n", peak / (file + 2 * chunk + slack));
     std::printf("ratio clip-resident/budget %.3f\n", resident / (file + cache + slack));
   }
   // Goal <= 1.3.
-  if (reporter.Get("Render") > 0) {
-    std::printf("ratio getframe-seq/render %.3f\n",
-                reporter.Get("GetFrameInOrder") / reporter.Get("Render"));
-  }
+  reporter.PrintRatio("getframe-seq/render", [&](int round) {
+    return reporter.Get("GetFrameInOrder", round) / reporter.Get("Render", round);
+  });
   // Goal <= 1.0: a random frame costs at most one chunk's inflation and one frame's drawing.
-  const double one_chunk_and_draw = reporter.Get("InflateOneChunk") + reporter.Get("Render");
-  if (one_chunk_and_draw > 0) {
-    std::printf("ratio getframe-random/chunk-and-render %.3f\n",
-                reporter.Get("GetFrameRandom") / one_chunk_and_draw);
-  }
+  reporter.PrintRatio("getframe-random/chunk-and-render", [&](int round) {
+    return reporter.Get("GetFrameRandom", round) /
+           (reporter.Get("InflateOneChunk", round) + reporter.Get("Render", round));
+  });
   benchmark::Shutdown();
   return 0;
 }

@@ -91,10 +91,8 @@ void Core(benchmark::State& state) {
   sheet.width = m.sheet.width;
   sheet.height = m.sheet.height;
   sheet.pixel_type = glyphreel::kPixelTypeRgb32;
-  sheet.frame_zero = [&m] {
-    return glyphreel::TilesetPixels::Copy(
-        {m.sheet.bytes.data(), m.sheet.width * 4, m.sheet.width * 4, m.sheet.height});
-  };
+  sheet.frame_zero = glyphreel::TilesetPixels::Copy(
+      {m.sheet.bytes.data(), m.sheet.width * 4, m.sheet.width * 4, m.sheet.height});
   const glyphreel::MovieClip clip(std::move(bytes), std::move(sheet), m.colors);
   // Into a new frame of our host each time, as the faces draw, so that only the face differs.
   minihost::ScriptEnvironment env;
@@ -168,13 +166,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double core = reporter.Get("CoreDrawFrame");
-  for (const char* face : {"CppFaceGetFrame", "CFaceGetFrame", "VsFaceGetFrame"}) {
-    const double through_face = reporter.Get(face);
-    if (core > 0 && through_face > 0) {
-      std::printf("ratio %s/core %.3f\n", face, through_face / core);
-    }
+  reporter.RunRounds();
+  for (const std::string face : {"CppFaceGetFrame", "CFaceGetFrame", "VsFaceGetFrame"}) {
+    if (!reporter.Ran("CoreDrawFrame") || !reporter.Ran(face)) continue;
+    reporter.PrintRatio(face + "/core", [&](int round) {
+      return reporter.Get(face, round) / reporter.Get("CoreDrawFrame", round);
+    });
   }
   benchmark::Shutdown();
   return 0;

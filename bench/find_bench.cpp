@@ -18,6 +18,7 @@
 #include "gameplay_movie.h"
 #include "movie/movie_file.h"
 #include "movie/movie_store.h"
+#include "ratio_rounds.h"
 #include "text/text_search.h"
 
 namespace glyphreel::bench {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   using namespace glyphreel;
   using namespace glyphreel::bench;
   int64_t frames = 40000;
-  int rounds = 5;
+  int rounds = kRounds;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--frames=", 0) == 0) {
@@ -110,11 +111,6 @@ int main(int argc, char** argv) {
                  sink);
     return 1;
   }
-  for (Ratio* ratio : {&find, &find_folded}) {
-    std::vector<double> sorted = ratio->rounds;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("ratio %s %.3f (%.3f-%.3f, %d rounds)\n", ratio->name.c_str(),
-                sorted[sorted.size() / 2], sorted.front(), sorted.back(), rounds);
-  }
+  for (const Ratio* ratio : {&find, &find_folded}) PrintTimeRatio(ratio->name, ratio->rounds);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "image/png_encoder.h"
 #include "movie_writer.h"
 #include "platform/platform.h"
+#include "ratio_rounds.h"
 
 extern char** environ;
 
@@ -128,9 +129,7 @@ double ClipBytes(const std::string& command, const std::string& movie, const std
 
 struct Row {
   std::string what;
-  double seconds;
-  int64_t pictures;
-  double cpu_seconds = 0;
+  std::vector<double> seconds, cpu_seconds;  // one per round it ran in
 };
 
 }  // namespace
@@ -177,37 +176,28 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
           static_cast<double>(frames),
       kColumns, kRows, kColumns * kGlyphWidth, kRows * kGlyphHeight);
 
+  // Rows in the order first run; a row timed in every round shows its median round.
   std::vector<Row> rows;
+  const auto row_of = [&rows](const std::string& what) -> Row& {
+    for (Row& row : rows) {
+      if (row.what == what) return row;
+    }
+    return rows.emplace_back(Row{what, {}, {}});
+  };
   const auto time_render = [&](const std::string& what, std::vector<std::string> extra) {
     std::vector<std::string> argv = render;
     argv.insert(argv.end(), extra.begin(), extra.end());
     const auto start = std::chrono::steady_clock::now();
     if (!RunProgram(argv, "", "")) throw std::runtime_error("the command failed: " + what);
-    rows.push_back({what, Seconds(start), static_cast<int64_t>(distinct.size()), last_cpu_seconds});
-    return rows.back().seconds;
+    Row& row = row_of(what);
+    row.seconds.push_back(Seconds(start));
+    row.cpu_seconds.push_back(last_cpu_seconds);
+    return row.seconds.back();
   };
-  const double mp4 =
-      time_render("render -o x.mp4 (4:2:0, enlarged twice)", {"-o", folder + "/gameplay.mp4"});
-  const double mp4_peak = last_peak_bytes;
-  // The same render on two processors' worth of threads, where there are more: its memory.
-  const int processors = cli::platform::UsableProcessors();
-  double two_peak = 0;
-  if (processors > 2) {
-    time_render("render --threads 2 -o x.mp4",
-                {"--threads", "2", "-o", folder + "/gameplay-2.mp4"});
-    two_peak = last_peak_bytes;
-  }
-  time_render("render --exact -o x.mp4 (4:4:4, own size)",
-              {"--exact", "-o", folder + "/gameplay-exact.mp4"});
-  const double mp4_ffmpeg =
-      time_render("render --ffmpeg ffmpeg -o x.mp4 (an ffmpeg program per segment)",
-                  {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
-  const double gif =
-      time_render("render -o x.gif (one pass, 50 fps)", {"-o", folder + "/gameplay.gif"});
 
   // ffmpeg alone, with the command's own settings, on distinct frames from memory: once from
   // our BGRA frames (its conversion included), once from frames converted beforehand, which is
-  // the encoder's limit the ratio is held against.
+  // the encoder's limit the ratio is held against. The frames are made before any round.
   const int width = kColumns * kGlyphWidth, height = kRows * kGlyphHeight;
   const size_t sample = std::min<size_t>(distinct.size(), kUniqueSample);
   int64_t written = 0;
@@ -221,15 +211,11 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
                                const std::string& input) {
     const auto start = std::chrono::steady_clock::now();
     if (!RunProgram(argv, input, "")) throw std::runtime_error("ffmpeg failed: " + what);
-    rows.push_back({what + " (" + std::to_string(written) + " timed, scaled to all)",
-                    Seconds(start) * scale_up, static_cast<int64_t>(distinct.size()),
-                    last_cpu_seconds * scale_up});
-    return rows.back().seconds;
+    Row& row = row_of(what + " (" + std::to_string(written) + " timed, scaled to all)");
+    row.seconds.push_back(Seconds(start) * scale_up);
+    row.cpu_seconds.push_back(last_cpu_seconds * scale_up);
+    return row.seconds.back();
   };
-  time_ffmpeg(
-      "ffmpeg alone from BGRA, converting",
-      cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, folder + "/unique.mp4"),
-      unique);
   const std::string converted = unique + ".yuv";
   const std::string size =
       std::to_string(settings.encoded_width) + "x" + std::to_string(settings.encoded_height);
@@ -240,8 +226,10 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   while (convert.back() != "tv") convert.pop_back();
   convert.insert(convert.end(), {"-f", "rawvideo", "-y", converted});
   const bool made = RunProgram(convert, unique, "");
-  std::remove(unique.c_str());
-  if (!made) throw std::runtime_error("ffmpeg could not convert the distinct frames");
+  if (!made) {
+    std::remove(unique.c_str());
+    throw std::runtime_error("ffmpeg could not convert the distinct frames");
+  }
   const std::vector<std::string> encode = {kFfmpeg,       "-hide_banner",
                                            "-loglevel",   "error",
                                            "-f",          "rawvideo",
@@ -255,15 +243,53 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
                                            "-bf",         "0",
                                            "-f",          "mp4",
                                            "-y",          folder + "/unique-converted.mp4"};
-  const double unique_seconds = time_ffmpeg("x264 alone from converted frames", encode, "");
+
+  // The sides of the time ratios in every round; what only the table shows, in the first.
+  const int processors = cli::platform::UsableProcessors();
+  double mp4_peak = 0, two_peak = 0;
+  std::vector<double> per_mp4, per_unique, per_gif, per_ffmpeg;
+  for (int round = 0; round < kRounds; ++round) {
+    const double mp4 =
+        time_render("render -o x.mp4 (4:2:0, enlarged twice)", {"-o", folder + "/gameplay.mp4"});
+    if (round == 0) {
+      mp4_peak = last_peak_bytes;
+      // The same render on two processors' worth of threads, where there are more: its memory.
+      if (processors > 2) {
+        time_render("render --threads 2 -o x.mp4",
+                    {"--threads", "2", "-o", folder + "/gameplay-2.mp4"});
+        two_peak = last_peak_bytes;
+      }
+      time_render("render --exact -o x.mp4 (4:4:4, own size)",
+                  {"--exact", "-o", folder + "/gameplay-exact.mp4"});
+    }
+    const double mp4_ffmpeg =
+        time_render("render --ffmpeg ffmpeg -o x.mp4 (an ffmpeg program per segment)",
+                    {"--ffmpeg", "ffmpeg", "-o", folder + "/gameplay-pipe.mp4"});
+    const double gif =
+        time_render("render -o x.gif (one pass, 50 fps)", {"-o", folder + "/gameplay.gif"});
+    if (round == 0) {
+      time_ffmpeg(
+          "ffmpeg alone from BGRA, converting",
+          cli::EncodeCommand(kFfmpeg, settings, {width, height, 100, 1}, folder + "/unique.mp4"),
+          unique);
+    }
+    const double unique_seconds = time_ffmpeg("x264 alone from converted frames", encode, "");
+    per_mp4.push_back(mp4 / running_time);
+    per_unique.push_back(mp4 / unique_seconds);
+    per_gif.push_back(gif / mp4);
+    per_ffmpeg.push_back(mp4_ffmpeg / mp4);
+  }
+  std::remove(unique.c_str());
   std::remove(converted.c_str());
 
-  std::printf("%-68s %9s %12s %9s\n", "run", "seconds", "pictures/s", "cpu s");
+  std::printf("%-68s %9s %12s %9s\n", "run (the median round of those run in every round)",
+              "seconds", "pictures/s", "cpu s");
   for (const Row& row : rows) {
-    std::printf("%-68s %9.2f %12.0f %9.1f\n", row.what.c_str(), row.seconds,
-                static_cast<double>(row.pictures) / row.seconds, row.cpu_seconds);
+    const double seconds = Median(row.seconds), cpu = Median(row.cpu_seconds);
+    std::printf("%-68s %9.2f %12.0f %9.1f\n", row.what.c_str(), seconds,
+                static_cast<double>(distinct.size()) / seconds, cpu);
   }
-  std::printf("ratio mp4/running-time %.4f\n", mp4 / running_time);
+  PrintTimeRatio("mp4/running-time", per_mp4);
   const double clip = ClipBytes(command, movie, folder);
   const auto bound = [&](int threads) {
     return static_cast<double>(cli::RenderMemoryBound(
@@ -275,10 +301,10 @@ int RunGameplayBench(const std::string& command, const std::string& examples,
   if (two_peak > 0)
     std::printf(", %.0f MiB on 2 (bound %.0f MiB)", two_peak / kMiB, bound(2) / kMiB);
   std::printf("\n");
-  std::printf("ratio mp4/encode-unique %.3f\n", mp4 / unique_seconds);
-  std::printf("ratio gif/mp4 %.3f\n", gif / mp4);
+  PrintTimeRatio("mp4/encode-unique", per_unique);
+  PrintTimeRatio("gif/mp4", per_gif);
   std::printf("ratio render-peak/budget %.3f\n", mp4_peak / bound(processors));
-  std::printf("ratio mp4-ffmpeg/mp4-builtin %.3f\n", mp4_ffmpeg / mp4);
+  PrintTimeRatio("mp4-ffmpeg/mp4-builtin", per_ffmpeg);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // The cell renderer against the fastest thing that touches the same bytes: a memset of every row
 // of the output frame. One thread; cells are random glyphs and attributes (every tile pair
 // occurs, the worst case for the prepared tiles), plus the game's own movie where it is found.
-// After the table: one "ratio render/fill-WxH VALUE" line per size.
+// After the table: one "ratio render/fill-WxH" line per size, over rounds (bench_support.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -138,12 +138,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.RunRounds();
   for (const Size& size : sizes) {
-    const double fill = reporter.Get(std::string("Fill/") + size.name);
-    const double render = reporter.Get(std::string("Render/") + size.name);
-    if (fill > 0 && render > 0)
-      std::printf("ratio render/fill-%s %.3f\n", size.name, render / fill);
+    const std::string fill = std::string("Fill/") + size.name;
+    const std::string render = std::string("Render/") + size.name;
+    reporter.PrintRatio(std::string("render/fill-") + size.name, [&](int round) {
+      return reporter.Get(render, round) / reporter.Get(fill, round);
+    });
   }
   benchmark::Shutdown();
   return 0;

@@ -30,3 +30,21 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian-package-check.cmake)
 set(CPACK_GLYPHREEL_PREFIX ${CMAKE_INSTALL_PREFIX})
 include(CPack)
+
+# Debian's machine-readable copyright file (cmake/debian/copyright.in), carrying the licence as
+# LICENSE words it. It goes where Debian keeps a package's, so only into a build for /usr, the one
+# the package is made from.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE glyphreel_license)
+if(NOT glyphreel_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+  message(FATAL_ERROR "Glyphreel: LICENSE has no 'Copyright (c) ...' line before its terms")
+endif()
+set(GLYPHREEL_COPYRIGHT "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" GLYPHREEL_LICENSE_TEXT)
+string(REPLACE "\n\n" "\n.\n" GLYPHREEL_LICENSE_TEXT "${GLYPHREEL_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " GLYPHREEL_LICENSE_TEXT " ${GLYPHREEL_LICENSE_TEXT}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright
+               @ONLY)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
+endif()

@@ -5,8 +5,8 @@
 #                                 (its system folder is <its libdir>/avisynth); on Windows beside
 #                                 the command, where a DLL is found
 #   share/glyphreel/              the bundled palette and tileset
-#   share/doc/Glyphreel/          the documents
-#   share/man/man1/glyphreel.1    the manual page, made from the command's own help
+#   share/doc/Glyphreel/          the documents and the licence
+#   share/man/man1/glyphreel.1.gz the manual page, made from the command's own help
 # The command finds the plug-in and the bundled files by their paths relative to its own folder,
 # so an installed tree can be moved as a whole. A user's own prefix (below $HOME) also gets a link
 # in ~/.local/lib/avisynth when its plug-in folder is not that one, and

@@ -14,6 +14,7 @@ endif()
 # Every document the installed ones refer to is installed beside them.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/Glyphreel.txt ${CMAKE_SOURCE_DIR}/docs/VapourSynth.txt
               ${CMAKE_SOURCE_DIR}/docs/glyphreel-command.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+              ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(GLYPHREEL_BUILD_CLI)
@@ -23,18 +24,22 @@ if(GLYPHREEL_BUILD_CLI)
           DESTINATION ${GLYPHREEL_DATA_INSTALL_DIR})
 endif()
 
-# The manual page, from the built command's own help, so the two cannot differ.
+# The manual page, from the built command's own help, so the two cannot differ; installed
+# compressed, as Debian wants it and man reads it anywhere.
 if(GLYPHREEL_BUILD_CLI AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   set(glyphreel_manpage ${CMAKE_BINARY_DIR}/man/glyphreel.1)
   add_custom_command(
-      OUTPUT ${glyphreel_manpage}
+      OUTPUT ${glyphreel_manpage} ${glyphreel_manpage}.gz
       COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:glyphreel> -DOUT=${glyphreel_manpage}
               -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/make-manpage.cmake
       DEPENDS glyphreel ${CMAKE_CURRENT_LIST_DIR}/make-manpage.cmake
       COMMENT "Making the manual page glyphreel(1) from the command's help"
       VERBATIM)
   add_custom_target(glyphreel_manpage ALL DEPENDS ${glyphreel_manpage})
-  install(FILES ${glyphreel_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${glyphreel_manpage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+elseif(GLYPHREEL_BUILD_CLI AND NOT WIN32)
+  message(STATUS "Glyphreel: no manual page: it is made by running the built command, which a "
+                 "cross build cannot; a native build makes it")
 endif()
 
 if(NOT WIN32)

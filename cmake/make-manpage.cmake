@@ -1,4 +1,5 @@
 # cmake -DCOMMAND=path/to/glyphreel -DOUT=glyphreel.1 -DVERSION=x.y.z -P make-manpage.cmake
+# (also writes OUT.gz)
 # Writes the manual page glyphreel(1) from what the command itself prints for --help and for each
 # command's --help, as they stand (no-fill blocks), so the page says what the help says.
 set(commands info render repair unwrap text find play)
@@ -66,3 +67,9 @@ in AviSynth scripts), VapourSynth.txt (in VapourSynth scripts), glyphreel\\-comm
 command in depth) and CHANGELOG.md.
 ")
 file(RENAME "${OUT}.new" "${OUT}")
+# And compressed, without a name or a time in it, so the same page gives the same bytes.
+execute_process(COMMAND gzip -9 -n -c "${OUT}" OUTPUT_FILE "${OUT}.gz.new" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make-manpage: gzip failed (${status})")
+endif()
+file(RENAME "${OUT}.gz.new" "${OUT}.gz")

@@ -28,7 +28,8 @@ endif()
 # posix thread model's libgcc_s_dw2-1.dll imports libwinpthread-1.dll; both are shipped.
 # On the C face no exception crosses a module, and a classic host loads a C plug-in with a plain
 # LoadLibrary from wherever it lies: everything is linked in, and the module imports nothing but
-# system DLLs.
+# system DLLs. Its frames are then kept with its own unwinder even where a GCC runtime DLL is
+# already in the process (src/plugin/c_face/own_frame_tables.h).
 set(GLYPHREEL_RUNTIME_DLLS)
 if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "GCC")
   set(GLYPHREEL_RUNTIME_OPTIONS -shared-libgcc -static-libstdc++)
@@ -184,16 +185,22 @@ if(GLYPHREEL_WINDOWS_HOSTS STREQUAL "MSVC")
   list(APPEND dist_texts ${CMAKE_SOURCE_DIR}/docs/VapourSynth.txt)
 endif()
 string(REPLACE ";" "|" dist_texts "${dist_texts}")
-# The licence texts of the libraries linked into the command, one text each in notices/, from the
-# very source packages built (cmake/windows/build-ffmpeg.sh keeps them beside the libraries).
-set(dist_notices "")
+# The licence beside the texts, and in licenses\ the notice of each part of others that the DLLs
+# and programs contain: every file of cmake/windows/notices/ (a part added adds its notice there,
+# and to the READMEs' lists, which tests/packaging/check-archives.sh holds to the archives).
+file(GLOB dist_notices CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/windows/notices/*.txt)
+string(REPLACE ";" "|" dist_notices "${dist_notices}")
+# And the licence texts of the libraries built into the command, one text each, from the very
+# source packages built (cmake/windows/build-ffmpeg.sh keeps them beside the libraries).
+set(dist_library_notices "")
 if(GLYPHREEL_BUILD_CLI AND GLYPHREEL_WINDOWS_FFMPEG)
-  set(dist_notices ${GLYPHREEL_WINDOWS_FFMPEG}/notices)
+  set(dist_library_notices ${GLYPHREEL_WINDOWS_FFMPEG}/notices)
 endif()
 add_custom_target(glyphreel_dist
     COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${GLYPHREEL_DIST_DIR} "-DFILES=${dist_files}"
             -DTEXTS_DIR=${GLYPHREEL_DIST_TEXTS_DIR}
-            "-DTEXTS=${dist_texts}" "-DNOTICES_FROM=${dist_notices}"
+            "-DTEXTS=${dist_texts}" -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
+            "-DNOTICES=${dist_notices}" "-DNOTICES_FROM=${dist_library_notices}"
             -P ${CMAKE_CURRENT_LIST_DIR}/windows/make-dist.cmake
     DEPENDS glyphreel_plugin glyphreel_win32_runtime
     COMMENT "Making the Windows package files in ${GLYPHREEL_DIST_DIR}"

@@ -1,8 +1,8 @@
 #!/bin/sh
-# From a fresh clone on Debian: builds the Glyphreel plug-in and the glyphreel command (CMake,
-# Release, nothing else), then renders the bundled example movie to examples/out/example.mp4 and
-# examples/out/example.gif. Run as root it installs the Debian packages it needs; otherwise it
-# prints the apt-get line to run first.
+# From a fresh clone on Debian: builds the Glyphreel plug-in, the glyphreel command and its manual
+# page (CMake, Release, nothing else), then renders the bundled example movie to
+# examples/out/example.mp4 and examples/out/example.gif. Run as root it installs the Debian
+# packages it needs; otherwise it prints the apt-get line to run first.
 #
 #   sh examples/render-example.sh            (GLYPHREEL_BUILD_DIR=... to build elsewhere)
 set -eu
@@ -34,7 +34,8 @@ if [ -n "$missing" ]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLYPHREEL_BUILD_TESTS=OFF
-cmake --build "$build" --target glyphreel glyphreel_plugin -j "$(nproc 2>/dev/null || echo 2)"
+# Everything `cmake --install` installs: the plug-in, the command and its manual page.
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
 glyphreel="$build/cli/glyphreel"
 render() {

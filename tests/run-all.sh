@@ -62,12 +62,13 @@ if wanted bench; then
       glyphreel_find_bench; do
     need build/release/bench/$b bench
   done
+  # Each ratio is measured over five rounds (bench/ratio_rounds.h): short ones.
   stage "Renderer benchmark"
-  build/release/bench/glyphreel_bench --benchmark_min_time=0.2
+  build/release/bench/glyphreel_bench --benchmark_min_time=0.1
   stage "Decoding benchmark"
-  build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.2
+  build/release/bench/glyphreel_decode_bench --benchmark_min_time=0.1
   stage "Host faces benchmark"
-  build/release/bench/glyphreel_face_bench --benchmark_min_time=0.2
+  build/release/bench/glyphreel_face_bench --benchmark_min_time=0.1
   # The command's main job, briefly: a 3000-frame gameplay movie instead of the full 40000 (see
   # docs/glyphreel-command.md for the full run), and none of the large-movie runs.
   stage "Command benchmark"
@@ -118,8 +119,9 @@ fi
 stage "All stages passed"
 if wanted package && [ -f build/package/skipped.txt ]; then cat build/package/skipped.txt; fi
 if wanted web && [ -f build/web-skipped.txt ]; then cat build/web-skipped.txt; fi
-# The main suite's count, as one plain closing line.
-summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null | tail -n 1)
+# The main suite's count, as one plain closing line (none when no main stage has run here).
+summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' build/release/ctest-summary.log 2>/dev/null |
+  tail -n 1 || true)
 if [ -n "$summary" ]; then
   failed=${summary%% *}
   total=${summary##* }

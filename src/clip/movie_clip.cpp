@@ -25,30 +25,18 @@ constexpr int kAudioChannels = 1;
 
 }  // namespace
 
-void RequireRgb32Tileset(int pixel_type) {
-  if (pixel_type != kPixelTypeRgb32) {
-    throw Refusal(Format("Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x%08X)",
-                         static_cast<unsigned>(pixel_type)));
-  }
-}
-
-void RequireFrameZero(const TilesetPixels& frame) {
-  if (frame.view().pixels == nullptr)
-    throw Refusal("Glyphreel: the 'tileset' clip gave no frame 0");
-}
-
 MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset,
                      std::string palette_path, ChannelOrder order)
-    : glyph_width_(tileset.width / 16), glyph_height_(tileset.height / 16) {
+    : tileset_(std::move(tileset.frame_zero)),
+      glyph_width_(tileset.width / 16),
+      glyph_height_(tileset.height / 16) {
   // The path is ours for the time of construction only, and so are the movie bytes unless the
   // frame store keeps them (a CMV's, compressed): moved into locals, they go when construction
   // ends, the movie bytes first, also when a step below raises.
   const std::string path = std::move(palette_path);
   std::vector<uint8_t> movie = std::move(movie_bytes);
-  const int pixel_type = tileset.pixel_type;
-  KeepFrameZero(std::move(tileset));
   try {
-    CheckTileset(pixel_type);
+    CheckTileset(tileset);
     palette_ = LoadPalette(path);
     if (palette_.size() < kPaletteSize) {
       throw Refusal("Glyphreel: the palette has " + std::to_string(palette_.size()) +
@@ -61,20 +49,6 @@ MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset,
   } catch (const std::bad_alloc&) {
     throw Refusal(kOutOfMemoryWhileLoading);
   }
-}
-
-// The sheet's size is judged before its frame 0 is asked for; what asks for it (a host clip,
-// often) goes as soon as the frame is kept, so the clip keeps frame 0 only.
-void MovieClip::KeepFrameZero(TilesetSheet tileset) {
-  if (tileset.width < 16 || tileset.height < 16) {
-    throw Refusal(
-        Format("Glyphreel: 'tileset' is %dx%d pixels; it must be at least 16x16, a 16 by 16 grid "
-               "of glyphs",
-               tileset.width, tileset.height));
-  }
-  const std::function<TilesetPixels()> frame_zero = std::move(tileset.frame_zero);
-  tileset.frame_zero = nullptr;
-  tileset_ = frame_zero();
 }
 
 // Every way of drawing works out each of a pixel's first three bytes from the same byte of the
@@ -104,11 +78,23 @@ void MovieClip::ExchangeRedAndBlue() {
 }
 
 // The renderer reads the sheet as 4-byte pixels and needs a block for each of the 256 glyph
-// codes, so anything else is refused here rather than read past.
-void MovieClip::CheckTileset(int pixel_type) const {
-  RequireRgb32Tileset(pixel_type);
-  RequireFrameZero(tileset_);
+// codes, so anything else is refused here rather than read past. A picture with pixels must have
+// given its frame 0 before its size is judged: a host's clip without one says so first.
+void MovieClip::CheckTileset(const TilesetSheet& tileset) const {
+  if (tileset.pixel_type != kPixelTypeRgb32) {
+    throw Refusal(Format("Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x%08X)",
+                         static_cast<unsigned>(tileset.pixel_type)));
+  }
   const SheetView& view = tileset_.view();
+  if (tileset.width > 0 && tileset.height > 0 && view.pixels == nullptr) {
+    throw Refusal("Glyphreel: the 'tileset' clip gave no frame 0");
+  }
+  if (tileset.width < 16 || tileset.height < 16) {
+    throw Refusal(
+        Format("Glyphreel: 'tileset' is %dx%d pixels; it must be at least 16x16, a 16 by 16 grid "
+               "of glyphs",
+               tileset.width, tileset.height));
+  }
   const bool laid_top_first = tileset_.top_row_first() && view.pitch == -view.row_size;
   if (view.row_size < 0 || view.height < 0 || (view.pitch < view.row_size && !laid_top_first)) {
     throw Refusal(

@@ -43,27 +43,24 @@ struct ClipProperties {
   int64_t num_audio_samples = 0;
 };
 
-// The tileset as its host describes it: a 16 by 16 grid of glyphs, so each glyph is a 16th of
-// its width and of its height. Its frame 0 is asked for once, and only when these facts pass.
+// The tileset as its host gives it: a 16 by 16 grid of glyphs, so each glyph is a 16th of its
+// width and of its height, and its frame 0, kept for the clip's whole life. The frame is a view
+// without pixels where the host gave none, or where the picture has none to give (it is not RGB32,
+// or of no size).
 struct TilesetSheet {
   int width = 0;
   int height = 0;
   int pixel_type = 0;  // in the host family's codes
-  std::function<TilesetPixels()> frame_zero;
+  TilesetPixels frame_zero;
 };
-
-// The tileset's judges, for the steps of the tileset's making that must judge before the clip
-// is made (the transparency scan reads frame 0; every step must give RGB32). Raise Refusal.
-void RequireRgb32Tileset(int pixel_type);
-void RequireFrameZero(const TilesetPixels& frame);
 
 class MovieClip {
  public:
-  // Keeps frame 0 of `tileset`, reads the palette at `palette_path`, checks the whole of
-  // `movie_bytes` into the frame store (which keeps a CMV's bytes, still compressed) and releases
-  // the path, the tileset's frame source, and any bytes not kept, when construction ends, whether
-  // it succeeds or not. Raises Refusal, with the full "Glyphreel: " message, for everything it
-  // refuses; running out of memory once the tileset's frame 0 is kept is refused as well.
+  // Judges and keeps frame 0 of `tileset`, reads the palette at `palette_path`, checks the whole
+  // of `movie_bytes` into the frame store (which keeps a CMV's bytes, still compressed) and
+  // releases the path, and any bytes not kept, when construction ends, whether it succeeds or
+  // not; the tileset's frame goes with a refusal. Raises Refusal, with the full "Glyphreel: "
+  // message, for everything it refuses, running out of memory included.
   MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset, std::string palette_path,
             ChannelOrder order = ChannelOrder::kBgra);
 
@@ -90,8 +87,7 @@ class MovieClip {
   const MovieStore& movie() const { return frames_->movie(); }
 
  private:
-  void KeepFrameZero(TilesetSheet tileset);
-  void CheckTileset(int pixel_type) const;
+  void CheckTileset(const TilesetSheet& tileset) const;
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
   void SetProperties(FrameRate rate);

@@ -69,7 +69,7 @@ endif()
 # The documents, each one an installed document refers to, and the manual page.
 foreach(installed share/doc/Glyphreel/Glyphreel.txt share/doc/Glyphreel/VapourSynth.txt
         share/doc/Glyphreel/glyphreel-command.md share/doc/Glyphreel/CHANGELOG.md
-        share/man/man1/glyphreel.1)
+        share/doc/Glyphreel/LICENSE share/man/man1/glyphreel.1.gz)
   if(NOT EXISTS "${PREFIX}/${installed}")
     message(FATAL_ERROR "the install has no ${installed}")
   endif()

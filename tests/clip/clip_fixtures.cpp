@@ -49,7 +49,7 @@ TilesetSheet SheetOf(const Picture& sheet) {
   tileset.width = sheet.width;
   tileset.height = sheet.height;
   tileset.pixel_type = kPixelTypeRgb32;
-  tileset.frame_zero = [view] { return TilesetPixels::Copy(view); };
+  tileset.frame_zero = TilesetPixels::Copy(view);
   return tileset;
 }
 

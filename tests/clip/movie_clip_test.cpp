@@ -224,12 +224,9 @@ TEST_F(ClipTest, APictureTooSmallOrMissingIsNotDrawnInto) {
             "Glyphreel: the host gave no writable frame of 6 x 4 pixels");
 }
 
-// The sheet's frame 0 as a host would give it: pixels whose holder the test watches, handed out
-// by a source standing for the host's clip, which the test watches as well.
+// The sheet's frame 0 as a host would give it: pixels whose holder the test watches.
 struct WatchedSheet {
   std::shared_ptr<std::vector<uint8_t>> pixels;
-  std::shared_ptr<int> host_clip = std::make_shared<int>(0);
-  int frames_asked = 0;
 
   TilesetSheet Sheet(int width, int height, int pixel_type = kPixelTypeRgb32, int frame_width = -1,
                      int frame_height = -1, int pitch = -1) {
@@ -242,10 +239,8 @@ struct WatchedSheet {
     sheet.width = width;
     sheet.height = height;
     sheet.pixel_type = pixel_type;
-    sheet.frame_zero = [this, clip = host_clip, frame_width, frame_height, pitch] {
-      ++frames_asked;
-      return TilesetPixels::Owned({pixels->data(), pitch, frame_width * 4, frame_height}, pixels);
-    };
+    sheet.frame_zero =
+        TilesetPixels::Owned({pixels->data(), pitch, frame_width * 4, frame_height}, pixels);
     return sheet;
   }
 };
@@ -255,8 +250,6 @@ TEST_F(ClipTest, KeepsOnlyTilesetFrameZeroAndReleasesItWithTheClip) {
   {
     const MovieClip clip(mw::WriteCmv(3, 2, RandomFrames(3, 2, 1, 3)), watched.Sheet(32, 32),
                          palette_path_);
-    EXPECT_EQ(watched.frames_asked, 1);
-    EXPECT_EQ(watched.host_clip.use_count(), 1) << "the clip kept what gave its frame 0";
     EXPECT_EQ(watched.pixels.use_count(), 2);
   }
   EXPECT_EQ(watched.pixels.use_count(), 1);
@@ -272,10 +265,8 @@ TEST_F(ClipTest, RowsLaidTopFirstByTheFaceDrawAsTheSameSheet) {
     top_first->insert(top_first->end(), row, row + sheet_.width * 4);
   }
   TilesetSheet laid = SheetOf(sheet_);
-  laid.frame_zero = [top_first, this] {
-    return TilesetPixels::OwnedTopRowFirst(top_first->data(), sheet_.width * 4, sheet_.height,
-                                           top_first);
-  };
+  laid.frame_zero = TilesetPixels::OwnedTopRowFirst(top_first->data(), sheet_.width * 4,
+                                                    sheet_.height, top_first);
   const MovieClip clip(movie, std::move(laid), palette_path_);
   const auto bottom_up = Make(movie);
   for (int n = 0; n < 2; ++n) {
@@ -284,11 +275,9 @@ TEST_F(ClipTest, RowsLaidTopFirstByTheFaceDrawAsTheSameSheet) {
   }
 
   TilesetSheet hosts = SheetOf(sheet_);
-  hosts.frame_zero = [top_first, this] {
-    const SheetView view{top_first->data() + (sheet_.height - 1) * sheet_.width * 4,
+  const SheetView turned{top_first->data() + (sheet_.height - 1) * sheet_.width * 4,
                          -sheet_.width * 4, sheet_.width * 4, sheet_.height};
-    return TilesetPixels::Owned(view, top_first);
-  };
+  hosts.frame_zero = TilesetPixels::Owned(turned, top_first);
   try {
     const MovieClip refused(movie, std::move(hosts), palette_path_);
     ADD_FAILURE() << "a host's frame of a negative pitch was taken";
@@ -305,11 +294,7 @@ struct RefusalCase {
   mw::Bytes movie;
   bool palette_exists;
   std::string message;  // what the error text starts with
-  int frames_asked;
 };
-
-// A host's own error from frame 0 passes through the clip as it is.
-struct HostFailure {};
 
 TEST(ClipRefusalTest, FailedConstructionRaisesAndReleasesEverything) {
   const auto sheet = [](int width, int height, int pixel_type = kPixelTypeRgb32) {
@@ -317,38 +302,42 @@ TEST(ClipRefusalTest, FailedConstructionRaisesAndReleasesEverything) {
   };
   const mw::Bytes movie = mw::WriteCmv(3, 2, RandomFrames(3, 2, 2, 11));
   const RefusalCase cases[] = {
-      {"missing palette", sheet(32, 32), movie, false, "Glyphreel: Couldn't open color file", 1},
-      {"broken movie", sheet(32, 32), {1, 2, 3}, true, "Glyphreel: ", 1},
-      {"zlib-wrapped movie", sheet(32, 32), mw::Compress(movie), true, "Glyphreel: ", 1},
-      {"a sheet 15 pixels wide, its frame 0 never asked for", sheet(15, 16), movie, true,
+      {"missing palette", sheet(32, 32), movie, false, "Glyphreel: Couldn't open color file"},
+      {"broken movie", sheet(32, 32), {1, 2, 3}, true, "Glyphreel: "},
+      {"zlib-wrapped movie", sheet(32, 32), mw::Compress(movie), true, "Glyphreel: "},
+      {"a sheet 15 pixels wide", sheet(15, 16), movie, true,
        "Glyphreel: 'tileset' is 15x16 pixels; it must be at least 16x16, a 16 by 16 grid of "
-       "glyphs",
-       0},
-      {"a sheet of no pixels", sheet(0, 0), movie, true, "Glyphreel: 'tileset' is 0x0 pixels", 0},
+       "glyphs"},
+      {"a sheet of no pixels", sheet(0, 0), movie, true, "Glyphreel: 'tileset' is 0x0 pixels"},
       {"frame 0 smaller than the sheet",
        [](WatchedSheet& w) { return w.Sheet(32, 48, kPixelTypeRgb32, 30, 40); }, movie, true,
-       "Glyphreel: the tileset's frame 0 of 30 x 40 pixels holds only 15 x 13 glyphs of 2 x 3", 1},
+       "Glyphreel: the tileset's frame 0 of 30 x 40 pixels holds only 15 x 13 glyphs of 2 x 3"},
       {"frame 0 with rows closer than their size",
        [](WatchedSheet& w) { return w.Sheet(32, 32, kPixelTypeRgb32, 32, 32, 100); }, movie, true,
-       "Glyphreel: the tileset's frame 0 is malformed: rows of 128 bytes, 100 apart, 32 rows", 1},
+       "Glyphreel: the tileset's frame 0 is malformed: rows of 128 bytes, 100 apart, 32 rows"},
       {"RGB24 tileset", sheet(32, 32, 0x50000001), movie, true,
-       "Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x50000001)", 1},
+       "Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x50000001)"},
       {"YUY2 tileset", sheet(32, 32, 0x60000004), movie, true,
-       "Glyphreel: 'tileset' could not be brought to RGB32", 1},
+       "Glyphreel: 'tileset' could not be brought to RGB32"},
+      {"RGB24 tileset 15 pixels wide", sheet(15, 16, 0x50000001), movie, true,
+       "Glyphreel: 'tileset' could not be brought to RGB32 (pixel type 0x50000001)"},
       {"picture of 2^30 columns", sheet(32, 32), mw::WriteCcmvCells(0, 1 << 30, 1, {}), true,
        "Glyphreel: a movie of 1073741824 x 1 cells with glyphs of 2 x 2 pixels makes a picture "
-       "too large",
-       1},
+       "too large"},
       {"no frame 0",
        [](WatchedSheet& w) {
          TilesetSheet s = w.Sheet(32, 32);
-         s.frame_zero = [&w, clip = w.host_clip] {
-           ++w.frames_asked;
-           return TilesetPixels();
-         };
+         s.frame_zero = TilesetPixels();
          return s;
        },
-       movie, true, "Glyphreel: the 'tileset' clip gave no frame 0", 1},
+       movie, true, "Glyphreel: the 'tileset' clip gave no frame 0"},
+      {"no frame 0 of a sheet 8 pixels wide",
+       [](WatchedSheet& w) {
+         TilesetSheet s = w.Sheet(8, 16);
+         s.frame_zero = TilesetPixels();
+         return s;
+       },
+       movie, true, "Glyphreel: the 'tileset' clip gave no frame 0"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,21 +352,8 @@ TEST(ClipRefusalTest, FailedConstructionRaisesAndReleasesEverything) {
       EXPECT_EQ(std::string(refusal.what()).substr(0, c.message.size()), c.message)
           << refusal.what();
     }
-    EXPECT_EQ(watched.frames_asked, c.frames_asked);
-    EXPECT_EQ(watched.host_clip.use_count(), 1) << "what gives frame 0 was not released";
     EXPECT_EQ(watched.pixels.use_count(), 1) << "frame 0 is still held";
   }
-}
-
-TEST(ClipRefusalTest, AHostErrorWhileFrameZeroIsAskedForPassesAsItIs) {
-  ScratchFolder folder;
-  WatchedSheet watched;
-  TilesetSheet sheet = watched.Sheet(32, 32);
-  sheet.frame_zero = [clip = watched.host_clip]() -> TilesetPixels { throw HostFailure{}; };
-  EXPECT_THROW(MovieClip(mw::WriteCmv(3, 2, RandomFrames(3, 2, 2, 11)), std::move(sheet),
-                         WritePaletteFile(folder.path(), kPalette)),
-               HostFailure);
-  EXPECT_EQ(watched.host_clip.use_count(), 1) << "what gives frame 0 was not released";
 }
 
 }  // namespace

@@ -47,27 +47,30 @@ TEST(ClipOutOfMemoryTest, EveryFailedAllocationRaisesAndReleasesEverything) {
     int out_of_memory = 0;
     for (long fail_at = 1; !built && fail_at < 10000; ++fail_at) {
       SCOPED_TRACE("allocation " + std::to_string(fail_at) + " fails");
-      // The arguments are made before arming, so that only the clip's own allocations count.
-      std::vector<uint8_t> movie_bytes = movie;
-      std::string palette_path = palette;
-      TilesetSheet tileset;
-      tileset.width = sheet->width;
-      tileset.height = sheet->height;
-      tileset.pixel_type = kPixelTypeRgb32;
-      tileset.frame_zero = [&] { return TilesetPixels::Owned(view, pixels); };
-      try {
-        failing_allocator::AllocationLimit limit(fail_at);
-        const auto clip = std::make_unique<const MovieClip>(
-            std::move(movie_bytes), std::move(tileset), std::move(palette_path));
-        failing_allocator::AllocationLimit::Disarm();
-        built = true;
-      } catch (const Refusal& refusal) {
-        failing_allocator::AllocationLimit::Disarm();
-        EXPECT_EQ(std::string(refusal.what()).substr(0, 11), "Glyphreel: ") << refusal.what();
-        out_of_memory += std::string(refusal.what()).find("out of memory") != std::string::npos;
-      } catch (const std::bad_alloc&) {
-        failing_allocator::AllocationLimit::Disarm();  // the new-expression's own allocation
-        EXPECT_EQ(fail_at, 1);
+      {
+        // The arguments are made before arming, so that only the clip's own allocations count; the
+        // frame they hold goes with them, whether the clip took it or not.
+        std::vector<uint8_t> movie_bytes = movie;
+        std::string palette_path = palette;
+        TilesetSheet tileset;
+        tileset.width = sheet->width;
+        tileset.height = sheet->height;
+        tileset.pixel_type = kPixelTypeRgb32;
+        tileset.frame_zero = TilesetPixels::Owned(view, pixels);
+        try {
+          failing_allocator::AllocationLimit limit(fail_at);
+          const auto clip = std::make_unique<const MovieClip>(
+              std::move(movie_bytes), std::move(tileset), std::move(palette_path));
+          failing_allocator::AllocationLimit::Disarm();
+          built = true;
+        } catch (const Refusal& refusal) {
+          failing_allocator::AllocationLimit::Disarm();
+          EXPECT_EQ(std::string(refusal.what()).substr(0, 11), "Glyphreel: ") << refusal.what();
+          out_of_memory += std::string(refusal.what()).find("out of memory") != std::string::npos;
+        } catch (const std::bad_alloc&) {
+          failing_allocator::AllocationLimit::Disarm();  // the new-expression's own allocation
+          EXPECT_EQ(fail_at, 1);
+        }
       }
       EXPECT_EQ(pixels.use_count(), 1) << "frame 0 of the tileset is still held";
     }

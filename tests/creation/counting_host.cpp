@@ -33,24 +33,31 @@ HostClipPtr CountingHost::MakeClip(const SheetShape& shape) {
   return std::make_unique<Clip>(*this, shape);
 }
 
-HostClipFacts CountingHost::FactsOf(const HostClip& clip) {
-  const SheetShape& shape = ShapeOf(clip);
-  return {shape.width, shape.height, shape.pixel_type};
-}
-
-TilesetPixels CountingHost::FrameZeroOf(const HostClip& clip) {
-  const auto& held = static_cast<const Clip&>(clip);
-  calls_.push_back("frame 0");
-  if (!held.shape().gives_frame) return TilesetPixels::Owned({nullptr, 0, 0, 0}, nullptr);
-  // The pixels are copied, as a host's frame outlives the clip it came from.
-  auto frame = std::make_shared<std::vector<uint8_t>>(held.pixels());
-  ++frames_held_;
-  const std::shared_ptr<const void> counted(frame.get(), [this, frame](const void*) mutable {
-    --frames_held_;
-    frame.reset();
-  });
-  const int row_size = held.shape().width * 4;
-  return TilesetPixels::Owned({frame->data(), row_size, row_size, held.shape().height}, counted);
+HostPicture CountingHost::PictureOf(HostClipPtr clip) {
+  const auto& held = static_cast<const Clip&>(*clip);
+  const SheetShape& shape = held.shape();
+  HostPicture picture;
+  picture.sheet.width = shape.width;
+  picture.sheet.height = shape.height;
+  picture.sheet.pixel_type = shape.pixel_type;
+  if (ReadsFrameZero({shape.width, shape.height, shape.pixel_type})) {
+    calls_.push_back("frame 0");
+    if (++frames_asked_ == raising_frame) throw HostError("no frame today");
+    if (shape.gives_frame) {
+      // The pixels are copied, as a host's frame outlives the clip it came from.
+      auto frame = std::make_shared<std::vector<uint8_t>>(held.pixels());
+      ++frames_held_;
+      const std::shared_ptr<const void> counted(frame.get(), [this, frame](const void*) mutable {
+        --frames_held_;
+        frame.reset();
+      });
+      const int row_size = shape.width * 4;
+      picture.sheet.frame_zero =
+          TilesetPixels::Owned({frame->data(), row_size, row_size, shape.height}, counted);
+    }
+  }
+  picture.clip = std::move(clip);
+  return picture;
 }
 
 HostClipPtr CountingHost::Apply(Step step, const char* filter, SheetShape made) {
@@ -71,21 +78,24 @@ HostClipPtr CountingHost::Apply(Step step, const char* filter, SheetShape made) 
   return MakeClip(made);
 }
 
-HostClipPtr CountingHost::LoadImageAsRgb32(const std::string& path) {
-  calls_.push_back("load " + path);
-  return Apply(load, "ImageSource", image);
-}
-
-HostClipPtr CountingHost::ConvertToRgb32(const HostClip& clip) {
-  SheetShape made = ShapeOf(clip);
+HostPicture CountingHost::Rgb32Picture(TilesetArgument tileset) {
+  if (tileset.kind != TilesetArgument::Kind::kClip) {
+    calls_.push_back("load " + tileset.path);
+    return PictureOf(Apply(load, "ImageSource", image));
+  }
+  HostClipPtr clip = std::move(tileset.clip);
+  SheetShape made = ShapeOf(*clip);
+  if ((made.pixel_type & kPixelTypeRgbFlag) == 0 || made.pixel_type == kPixelTypeRgb32) {
+    return PictureOf(std::move(clip));
+  }
   made.pixel_type = kPixelTypeRgb32;
-  return Apply(convert, "ConvertToRGB32", made);
+  return PictureOf(Apply(convert, "ConvertToRGB32", made));
 }
 
-HostClipPtr CountingHost::KeyOutColour(const HostClip& clip, int) {
-  SheetShape made = ShapeOf(clip);
+HostPicture CountingHost::KeyedOut(const HostPicture& picture, int) {
+  SheetShape made = ShapeOf(*picture.clip);
   made.alpha = 0;
-  return Apply(key, "ColorKeyMask", made);
+  return PictureOf(Apply(key, "ColorKeyMask", made));
 }
 
 }  // namespace glyphreel::creationtest

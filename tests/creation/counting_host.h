@@ -22,11 +22,8 @@ struct SheetShape {
 
 class CountingHost : public CreationHost {
  public:
-  HostClipFacts FactsOf(const HostClip& clip) override;
-  TilesetPixels FrameZeroOf(const HostClip& clip) override;
-  HostClipPtr LoadImageAsRgb32(const std::string& path) override;
-  HostClipPtr ConvertToRgb32(const HostClip& clip) override;
-  HostClipPtr KeyOutColour(const HostClip& clip, int colour) override;
+  HostPicture Rgb32Picture(TilesetArgument tileset) override;
+  HostPicture KeyedOut(const HostPicture& picture, int colour) override;
 
   // A clip as the script would pass it.
   HostClipPtr MakeClip(const SheetShape& shape);
@@ -39,14 +36,17 @@ class CountingHost : public CreationHost {
   Step load = Step::kPass;
   Step convert = Step::kPass;
   Step key = Step::kPass;
+  int raising_frame = 0;  // which request for a frame 0, counted from 1, raises a host error
 
   class Clip;
 
  private:
   HostClipPtr Apply(Step step, const char* filter, SheetShape made);
+  HostPicture PictureOf(HostClipPtr clip);
 
   int clips_held_ = 0;
   int frames_held_ = 0;
+  int frames_asked_ = 0;
   std::vector<std::string> calls_;
 };
 

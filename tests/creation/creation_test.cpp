@@ -174,5 +174,22 @@ TEST_F(CreationTest, AMadeClipKeepsFrameZeroAloneUntilItGoes) {
   }
 }
 
+TEST_F(CreationTest, AHostErrorWhileFrameZeroIsAskedForPassesAsItIs) {
+  const SheetShape opaque = Sheet(32, 32, kPixelTypeRgb32, 255);
+  for (const int raising_frame : {1, 2}) {
+    SCOPED_TRACE(raising_frame == 1 ? "the script's clip" : "the keyed clip");
+    CountingHost host;
+    host.raising_frame = raising_frame;
+    try {
+      const auto clip = CreateMovieClip(Arguments(host, "m.cmv", &opaque), host);
+      ADD_FAILURE() << "no error";
+    } catch (const HostError& error) {
+      EXPECT_EQ(std::string(error.what()), "no frame today");
+    }
+    EXPECT_EQ(host.clips_held(), 0) << "a clip was not given back";
+    EXPECT_EQ(host.frames_held(), 0) << "a frame was not given back";
+  }
+}
+
 }  // namespace
 }  // namespace glyphreel::creationtest

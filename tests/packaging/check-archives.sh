@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # check-archives.sh DIST VERSION: the Windows release archives in DIST hold exactly the files
-# their README lists (its "What is in this ..." section), match their .sha256 files, and every
-# DLL and program in them carries VERSION in its version resource; the source of the libraries in
-# the commands lies beside them, every file each source package's .dsc names, as SHA256SUMS says.
+# their README lists (its "What is in this ..." section), match their .sha256 files, carry the
+# licence and every notice of cmake/windows/notices/ as written there, and every DLL and program
+# in them carries VERSION in its version resource; the source of the libraries in the commands
+# lies beside them, every file each source package's .dsc names, as SHA256SUMS says.
 set -euo pipefail
 dist=$(cd "$1" && pwd) version=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+top=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -31,6 +33,17 @@ for pair in windows:README.txt windows-gcc-hosts:README-gcc-hosts.txt; do
   else
     echo "check-archives: $archive holds the $(wc -l <<<"$held") files $readme lists"
   fi
+  # The licence and the notices, with Windows line ends.
+  for source in "$top/LICENSE" "$top"/cmake/windows/notices/*.txt; do
+    case "$source" in
+      */LICENSE) held_as=$folder/LICENSE.txt ;;
+      *) held_as=$folder/licenses/$(basename "$source") ;;
+    esac
+    if [ ! -f "$work/$kind/$held_as" ] || ! cmp -s <(tr -d '\r' <"$work/$kind/$held_as") "$source"; then
+      echo "check-archives: $archive does not hold $held_as as ${source#"$top"/} has it" >&2
+      status=1
+    fi
+  done
   # shellcheck disable=SC2046
   bash "$here/version-resource.sh" "$version" $(grep -E '\.(dll|exe)$' <<<"$held" |
     grep -v -e libgcc -e libwinpthread | sed "s|^|$work/$kind/|") | sed "s|$work/$kind/||" || status=1

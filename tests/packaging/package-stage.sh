@@ -6,7 +6,8 @@
 # ${XDG_CACHE_HOME:-~/.cache}/glyphreel/ for the next run, apt's lists and packages too) and there:
 # renders a game movie (digests equal to the build's own), runs a script without LoadPlugin in
 # our host (it must find Glyphreel() in the AviSynth+ autoload folder), removes the package and
-# finds every file as it was before. Where a root cannot be made (not root, no chroot or mount
+# finds every file as it was before. Last, in another fresh root, the README's quick start and
+# install exactly as written there. Where a root cannot be made (not root, no chroot or mount
 # allowed) that part says so, loudly, and is marked skipped in build/package/skipped.txt.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -49,19 +50,35 @@ expected="usr/bin/glyphreel
 usr/lib/$multiarch/avisynth/glyphreel.so
 usr/share/doc/Glyphreel/CHANGELOG.md
 usr/share/doc/Glyphreel/Glyphreel.txt
+usr/share/doc/Glyphreel/LICENSE
 usr/share/doc/Glyphreel/VapourSynth.txt
 usr/share/doc/Glyphreel/glyphreel-command.md
+usr/share/doc/glyphreel/copyright
 usr/share/glyphreel/fixed-8x13-cp437.png
 usr/share/glyphreel/glyphreel-colors.txt
-usr/share/man/man1/glyphreel.1"
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+usr/share/man/man1/glyphreel.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)
 [ "$files" = "$expected" ] || fail "the package's files differ:
 $(diff <(echo "$expected") <(echo "$files"))"
 
 unpacked=$top/$build/unpacked
 rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
-bash tests/packaging/manpage-agrees.sh "$unpacked/usr/share/man/man1/glyphreel.1" "$command"
+gzip -dc "$unpacked/usr/share/man/man1/glyphreel.1.gz" >"$unpacked/glyphreel.1" ||
+  fail "the manual page is not a whole gzip file"
+bash tests/packaging/manpage-agrees.sh "$unpacked/glyphreel.1" "$command"
+# The licence, as the project has it, and Debian's machine-readable copyright file, which names it
+# for every file and carries its text in full.
+cmp -s LICENSE "$unpacked/usr/share/doc/Glyphreel/LICENSE" || fail "the package's LICENSE is not the project's"
+copyright=$unpacked/usr/share/doc/glyphreel/copyright
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not in Debian's machine-readable format"
+awk '/^Files: \*$/ {f = 1} f && /^License:/ {print; exit}' "$copyright" | grep -qx 'License: Expat' ||
+  fail "the copyright file does not put every file of ours under the MIT (Expat) licence"
+expat=$(awk 'last == "" && /^License: Expat$/ {on = 1; last = $0; next} on && !/^ / {on = 0}
+             on {print} {last = $0}' "$copyright" | sed -e 's/^ //' -e 's/^\.$//')
+[ "$expat" = "$(sed -n '/^Permission/,$p' LICENSE)" ] ||
+  fail "the copyright file's Expat text is not the one in LICENSE"
 # Every document of ours that an installed document names is installed beside it.
 docs=$unpacked/usr/share/doc/Glyphreel
 ours=$( (ls docs; echo README.md; echo CHANGELOG.md) | sort -u)
@@ -94,8 +111,6 @@ if [ ! -f "$base/.ready" ]; then
   touch "$base/.ready"
 fi
 
-step "Installing into a copy of it"
-root=$top/$build/root
 mounted=()
 cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
@@ -111,21 +126,28 @@ remove_root() {
     rm -rf --one-file-system "$root"
   fi
 }
-remove_root
-cp -a "$base" "$root"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-# The command finds its plug-in through /proc/self/exe; apt wants /dev/null and a terminal.
-mount -t proc proc "$root/proc" 2>/dev/null || skip "cannot mount /proc in $root"
-mounted+=("$root/proc")
-for m in dev dev/pts; do
-  mount --bind "/$m" "$root/$m" 2>/dev/null || skip "cannot bind /$m into $root"
-  mounted+=("$root/$m")
-done
+# enter_root DIR: a fresh copy of the pristine root at DIR, ready for in_root.
+enter_root() {
+  root=$1
+  remove_root
+  cp -a "$base" "$root"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The command finds its plug-in through /proc/self/exe; apt wants /dev/null and a terminal.
+  mount -t proc proc "$root/proc" 2>/dev/null || skip "cannot mount /proc in $root"
+  mounted+=("$root/proc")
+  for m in dev dev/pts; do
+    mount --bind "/$m" "$root/$m" 2>/dev/null || skip "cannot bind /$m into $root"
+    mounted+=("$root/$m")
+  done
+  in_root true 2>/dev/null || skip "cannot chroot into $root"
+}
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"
 }
-in_root true 2>/dev/null || skip "cannot chroot into $root"
+
+step "Installing into a copy of it"
+enter_root "$top/$build/root"
 
 work=$root/tmp/check
 mkdir -p "$work/out"
@@ -196,6 +218,55 @@ snapshot >"$work/../after.txt"
 diff "$work/../before.txt" "$work/../after.txt" ||
   fail "the root's files differ after apt remove (above: < before, > after)"
 echo "apt remove: every file as it was before the install"
+cleanup
+remove_root
+
+# The README's quick start and install as a newcomer runs them, in a fresh root: the indented
+# command lines of its section as they stand there (comments dropped) up to its last install,
+# one after the other, as root with root's usual PATH, in a copy of this tree's files, on
+# GLYPHREEL_JOBS processors.
+step "The README's quick start in a fresh root"
+mapfile -t quick < <(awk '/^## Quick start/ {on = 1; next} /^## / {on = 0} on && /^    [^ ]/' README.md |
+  sed -E 's/^    //; s/[[:space:]]+#.*$//' | tac | sed -n '/^cmake --install /,$p' | tac)
+listed=$(printf '%s\n' "${quick[@]}")
+grep -qx 'sh examples/render-example.sh' <<<"$listed" && grep -q '^cmake --install build' <<<"$listed" ||
+  fail "the README's quick start no longer reads as this test expects: $listed"
+enter_root "$top/$build/quick-start-root"
+clone=$root/root/glyphreel
+mkdir -p "$clone"
+git ls-files -z | tar --null --ignore-failed-read -T - -cf - | tar -C "$clone" -xf -
+cp -a "$archives/." "$root/var/cache/apt/archives/" 2>/dev/null || true
+cp -a "$lists/." "$root/var/lib/apt/lists/" 2>/dev/null || true
+processors=$((jobs < $(nproc) ? jobs : $(nproc)))
+as_newcomer() {
+  taskset -c "0-$((processors - 1))" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin sh -c "cd /root/glyphreel && $1"
+}
+log=$top/$build/quick-start.log
+: >"$log"
+for line in "${quick[@]}"; do
+  echo "\$ $line" | tee -a "$log"
+  as_newcomer "$line" >>"$log" 2>&1 </dev/null ||
+    fail "the README's '$line' failed in a fresh root (all of it in $log): $(tail -n 15 "$log")"
+done
+cp -n "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
+for made in example.mp4 example.gif; do
+  [ -s "$clone/examples/out/$made" ] || fail "the quick start wrote no examples/out/$made"
+done
+# Each install: a command that finds the plug-in installed beside it, draws with the bundled files
+# installed with it, and its manual page.
+for prefix in /usr/local /root/.local; do
+  shown=$(as_newcomer "$prefix/bin/glyphreel --version") || fail "no $prefix/bin/glyphreel"
+  plugin=$(sed -n 's/^plug-in //p' <<<"$shown")
+  [[ "$plugin" == "$prefix/"* && -f "$root$plugin" ]] ||
+    fail "the command installed in $prefix does not find the plug-in installed there: $shown"
+  data=$prefix/share/glyphreel
+  as_newcomer "$prefix/bin/glyphreel render examples/example.cmv --tileset $data/fixed-8x13-cp437.png \
+    --colors $data/glyphreel-colors.txt --frames 0-1 --framemd5" >/dev/null ||
+    fail "the command installed in $prefix cannot render with the files installed beside it"
+  [ -f "$root$prefix/share/man/man1/glyphreel.1.gz" ] || fail "no manual page in $prefix"
+  echo "$prefix: $(tr '\n' ' ' <<<"$shown")"
+done
 cleanup
 trap - EXIT
 remove_root

@@ -72,29 +72,37 @@ constexpr char kFunctionNotFound[] = "Function Not Found";
 
 }  // namespace
 
-HostClipFacts CCreationHost::FactsOf(const HostClip& clip) {
-  const AVS_VideoInfo* vi = host_.avs_get_video_info(ClipOf(clip));
-  if (vi == nullptr) return {0, 0, 0};
-  return {vi->width, vi->height, vi->pixel_type};
-}
-
-TilesetPixels CCreationHost::FrameZeroOf(const HostClip& clip) {
-  AVS_VideoFrame* frame = host_.avs_get_frame(ClipOf(clip), 0);
-  if (frame == nullptr) {
-    const char* error = host_.avs_clip_get_error(ClipOf(clip));
-    if (error != nullptr) throw HostError(error);
-    return TilesetPixels::Owned({nullptr, 0, 0, 0}, nullptr);
+// Frame 0 is held from the moment it is given: if the holder cannot be made, it is released at
+// once. A frame the host did not give, with an error, is the host's error.
+HostPicture CCreationHost::PictureOf(HostClipPtr clip) {
+  AVS_Clip* held_clip = ClipOf(*clip);
+  const AVS_VideoInfo* vi = host_.avs_get_video_info(held_clip);
+  HostPicture picture;
+  if (vi != nullptr) {
+    picture.sheet.width = vi->width;
+    picture.sheet.height = vi->height;
+    picture.sheet.pixel_type = vi->pixel_type;
   }
-  // Held from here on: if the holder cannot be made, the frame is released at once.
-  avs_release_video_frame_fn* release = host_.avs_release_video_frame;
-  const std::shared_ptr<const void> held(frame, [release](const void* kept) {
-    release(static_cast<AVS_VideoFrame*>(const_cast<void*>(kept)));
-  });
-  const SheetView view{host_.avs_get_read_ptr_p(frame, AVS_DEFAULT_PLANE),
-                       host_.avs_get_pitch_p(frame, AVS_DEFAULT_PLANE),
-                       host_.avs_get_row_size_p(frame, AVS_DEFAULT_PLANE),
-                       host_.avs_get_height_p(frame, AVS_DEFAULT_PLANE)};
-  return TilesetPixels::Owned(view, held);
+  const TilesetSheet& sheet = picture.sheet;
+  if (ReadsFrameZero({sheet.width, sheet.height, sheet.pixel_type})) {
+    AVS_VideoFrame* frame = host_.avs_get_frame(held_clip, 0);
+    if (frame == nullptr) {
+      const char* error = host_.avs_clip_get_error(held_clip);
+      if (error != nullptr) throw HostError(error);
+    } else {
+      avs_release_video_frame_fn* release = host_.avs_release_video_frame;
+      const std::shared_ptr<const void> held(frame, [release](const void* kept) {
+        release(static_cast<AVS_VideoFrame*>(const_cast<void*>(kept)));
+      });
+      const SheetView view{host_.avs_get_read_ptr_p(frame, AVS_DEFAULT_PLANE),
+                           host_.avs_get_pitch_p(frame, AVS_DEFAULT_PLANE),
+                           host_.avs_get_row_size_p(frame, AVS_DEFAULT_PLANE),
+                           host_.avs_get_height_p(frame, AVS_DEFAULT_PLANE)};
+      picture.sheet.frame_zero = TilesetPixels::Owned(view, held);
+    }
+  }
+  picture.clip = std::move(clip);
+  return picture;
 }
 
 HostClipPtr CCreationHost::Invoke(const char* filter, const AVS_Value& args,
@@ -121,7 +129,24 @@ HostClipPtr CCreationHost::Invoke(const char* filter, const AVS_Value& args,
   }
 }
 
-HostClipPtr CCreationHost::LoadImageAsRgb32(const std::string& path) {
+HostClipPtr CCreationHost::ConvertedToRgb32(const HostClip& clip) {
+  HeldValue source(host_);
+  host_.avs_set_to_clip(&source.value(), ClipOf(clip));
+  return Invoke("ConvertToRGB32", source.value(), nullptr);
+}
+
+HostPicture CCreationHost::Rgb32Picture(TilesetArgument tileset) {
+  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
+  return PictureOfImage(tileset.path);
+}
+
+HostPicture CCreationHost::PictureOfClip(HostClipPtr clip) {
+  const AVS_VideoInfo* vi = host_.avs_get_video_info(ClipOf(*clip));
+  if (vi == nullptr || !NeedsRgb32Conversion(vi->pixel_type)) return PictureOf(std::move(clip));
+  return PictureOf(ConvertedToRgb32(*clip));
+}
+
+HostPicture CCreationHost::PictureOfImage(const std::string& path) {
   // The host may keep the path beyond this call, so it gets a copy of its own.
   const char* saved_path = host_.avs_save_string(env_, path.c_str(), -1);
   const AVS_Value image_args[kImageSourceArgCount] = {
@@ -131,20 +156,14 @@ HostClipPtr CCreationHost::LoadImageAsRgb32(const std::string& path) {
   std::copy_n(kImageSourceArgNames, kImageSourceArgCount, image_arg_names);
   const HostClipPtr image =
       Invoke("ImageSource", ArrayValue(image_args, kImageSourceArgCount), image_arg_names);
-  return ConvertToRgb32(*image);
+  return PictureOf(ConvertedToRgb32(*image));
 }
 
-HostClipPtr CCreationHost::ConvertToRgb32(const HostClip& clip) {
+HostPicture CCreationHost::KeyedOut(const HostPicture& picture, int colour) {
   HeldValue source(host_);
-  host_.avs_set_to_clip(&source.value(), ClipOf(clip));
-  return Invoke("ConvertToRGB32", source.value(), nullptr);
-}
-
-HostClipPtr CCreationHost::KeyOutColour(const HostClip& clip, int colour) {
-  HeldValue source(host_);
-  host_.avs_set_to_clip(&source.value(), ClipOf(clip));
+  host_.avs_set_to_clip(&source.value(), ClipOf(*picture.clip));
   const AVS_Value key_args[] = {source.value(), IntValue(colour)};
-  return Invoke("ColorKeyMask", ArrayValue(key_args, 2), nullptr);
+  return PictureOf(Invoke("ColorKeyMask", ArrayValue(key_args, 2), nullptr));
 }
 
 CreationArguments CCreationHost::ArgumentsOf(const AVS_Value& args) {

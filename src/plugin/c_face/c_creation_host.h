@@ -1,7 +1,8 @@
 #pragma once
-// What a creation needs of a host speaking the C interface: its clips, frames and the three host
-// filters through the avs_* functions. Only the C face uses it. Nothing here throws a host error:
-// the C interface reports them by value, so they become HostError and HostFilterFault.
+// What a creation needs of a host speaking the C interface: the tileset's pictures, made with the
+// three host filters and read through the avs_* functions. Only the C face uses it. Nothing here
+// throws a host error: the C interface reports them by value, so they become HostError and
+// HostFilterFault.
 #include "host/avisynth_c.h"
 #include "plugin/c_face/c_host_functions.h"
 #include "plugin/creation/creation.h"
@@ -27,17 +28,18 @@ class CCreationHost : public CreationHost {
   // `env` is the one the creation callback was given, good for that call only.
   CCreationHost(const CHostFunctions& host, AVS_ScriptEnvironment* env) : host_(host), env_(env) {}
 
-  HostClipFacts FactsOf(const HostClip& clip) override;
-  TilesetPixels FrameZeroOf(const HostClip& clip) override;
-  HostClipPtr LoadImageAsRgb32(const std::string& path) override;
-  HostClipPtr ConvertToRgb32(const HostClip& clip) override;
-  HostClipPtr KeyOutColour(const HostClip& clip, int colour) override;
+  HostPicture Rgb32Picture(TilesetArgument tileset) override;
+  HostPicture KeyedOut(const HostPicture& picture, int colour) override;
 
   // The script's arguments as the creation reads them; a clip element takes a reference.
   CreationArguments ArgumentsOf(const AVS_Value& args);
 
  private:
+  HostPicture PictureOfClip(HostClipPtr clip);
+  HostPicture PictureOfImage(const std::string& path);
+  HostPicture PictureOf(HostClipPtr clip);
   HostClipPtr Invoke(const char* filter, const AVS_Value& args, const char** arg_names);
+  HostClipPtr ConvertedToRgb32(const HostClip& clip);
 
   const CHostFunctions& host_;
   AVS_ScriptEnvironment* env_;

@@ -11,6 +11,7 @@
 #include "plugin/c_face/c_creation_host.h"
 #include "plugin/c_face/c_host_functions.h"
 #include "plugin/c_face/kept_messages.h"
+#include "plugin/c_face/own_frame_tables.h"
 #include "plugin/creation/avisynth_faces.h"
 #include "plugin/creation/creation.h"
 #include "plugin/creation/face_export.h"
@@ -155,6 +156,8 @@ AVS_Value AVSC_CC CreateGlyphreel(AVS_ScriptEnvironment* env, AVS_Value args, vo
 // both share one callback, which tells them apart by the argument's type. A host without the
 // functions the plug-in needs still gets the function, which then says what is missing.
 extern "C" GLYPHREEL_EXPORT const char* AVSC_CC avisynth_c_plugin_init(AVS_ScriptEnvironment* env) {
+  // Every refusal is a caught exception: the module must find its own frames first.
+  glyphreel::KeepOwnFrameTables();
   try {
     const glyphreel::CHostFunctions& host = glyphreel::FindCHostFunctions();
     if (host.avs_add_function == nullptr) {

@@ -23,19 +23,23 @@ std::optional<std::string> StringOf(const AVSValue& value) {
 
 }  // namespace
 
-HostClipFacts CppCreationHost::FactsOf(const HostClip& clip) {
-  const VideoInfo& vi = ClipOf(clip)->GetVideoInfo();
-  return {vi.width, vi.height, vi.pixel_type};
-}
-
-// Kept with the host's own frame reference, released when the last holder goes.
-TilesetPixels CppCreationHost::FrameZeroOf(const HostClip& clip) {
-  auto kept = std::make_shared<KeptFrame>(KeptFrame{ClipOf(clip)->GetFrame(0, env_)});
-  const PVideoFrame& frame = kept->frame;
-  if (!frame) return TilesetPixels::Owned({nullptr, 0, 0, 0}, nullptr);
-  const SheetView view{frame->GetReadPtr(), frame->GetPitch(), frame->GetRowSize(),
-                       frame->GetHeight()};
-  return TilesetPixels::Owned(view, std::move(kept));
+// Frame 0 is kept with the host's own frame reference, released when the last holder goes.
+HostPicture CppCreationHost::PictureOf(HostClipPtr clip) {
+  const VideoInfo& vi = ClipOf(*clip)->GetVideoInfo();
+  HostPicture picture;
+  picture.sheet.width = vi.width;
+  picture.sheet.height = vi.height;
+  picture.sheet.pixel_type = vi.pixel_type;
+  if (ReadsFrameZero({vi.width, vi.height, vi.pixel_type})) {
+    auto kept = std::make_shared<KeptFrame>(KeptFrame{ClipOf(*clip)->GetFrame(0, env_)});
+    if (const PVideoFrame& frame = kept->frame) {
+      const SheetView view{frame->GetReadPtr(), frame->GetPitch(), frame->GetRowSize(),
+                           frame->GetHeight()};
+      picture.sheet.frame_zero = TilesetPixels::Owned(view, std::move(kept));
+    }
+  }
+  picture.clip = std::move(clip);
+  return picture;
 }
 
 HostClipPtr CppCreationHost::Invoke(const char* filter, const AVSValue& args,
@@ -53,23 +57,35 @@ HostClipPtr CppCreationHost::Invoke(const char* filter, const AVSValue& args,
   return std::make_unique<CppHostClip>(std::move(clip));
 }
 
-HostClipPtr CppCreationHost::LoadImageAsRgb32(const std::string& path) {
+HostClipPtr CppCreationHost::ConvertedToRgb32(const HostClip& clip) {
+  return Invoke("ConvertToRGB32", AVSValue(ClipOf(clip)));
+}
+
+HostPicture CppCreationHost::Rgb32Picture(TilesetArgument tileset) {
+  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
+  return PictureOfImage(tileset.path);
+}
+
+HostPicture CppCreationHost::PictureOfClip(HostClipPtr clip) {
+  if (!NeedsRgb32Conversion(ClipOf(*clip)->GetVideoInfo().pixel_type)) {
+    return PictureOf(std::move(clip));
+  }
+  return PictureOf(ConvertedToRgb32(*clip));
+}
+
+HostPicture CppCreationHost::PictureOfImage(const std::string& path) {
   // The host may keep the path beyond this call, so it gets a copy of its own.
   const char* saved_path = env_->SaveString(path.c_str());
   const AVSValue image_args[kImageSourceArgCount] = {
       AVSValue(saved_path), AVSValue(kImageSourceEnd), AVSValue(kImageSourcePixelType)};
   const HostClipPtr image =
       Invoke("ImageSource", AVSValue(image_args, kImageSourceArgCount), kImageSourceArgNames);
-  return ConvertToRgb32(*image);
+  return PictureOf(ConvertedToRgb32(*image));
 }
 
-HostClipPtr CppCreationHost::ConvertToRgb32(const HostClip& clip) {
-  return Invoke("ConvertToRGB32", AVSValue(ClipOf(clip)));
-}
-
-HostClipPtr CppCreationHost::KeyOutColour(const HostClip& clip, int colour) {
-  const AVSValue key_args[] = {AVSValue(ClipOf(clip)), AVSValue(colour)};
-  return Invoke("ColorKeyMask", AVSValue(key_args, 2));
+HostPicture CppCreationHost::KeyedOut(const HostPicture& picture, int colour) {
+  const AVSValue key_args[] = {AVSValue(ClipOf(*picture.clip)), AVSValue(colour)};
+  return PictureOf(Invoke("ColorKeyMask", AVSValue(key_args, 2)));
 }
 
 CreationArguments ArgumentsOf(const AVSValue& args) {

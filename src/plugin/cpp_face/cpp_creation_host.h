@@ -1,6 +1,6 @@
 #pragma once
-// What a creation needs of a 2.5 host: its clips, frames and the three host filters, through the
-// C++ interface. Only the 2.5 face uses it.
+// What a creation needs of a 2.5 host: the tileset's pictures, made with the three host filters
+// and read through the C++ interface. Only the 2.5 face uses it.
 #include "host/avisynth.h"
 #include "plugin/creation/creation.h"
 
@@ -16,13 +16,14 @@ class CppCreationHost : public CreationHost {
  public:
   explicit CppCreationHost(IScriptEnvironment* env) : env_(env) {}
 
-  HostClipFacts FactsOf(const HostClip& clip) override;
-  TilesetPixels FrameZeroOf(const HostClip& clip) override;
-  HostClipPtr LoadImageAsRgb32(const std::string& path) override;
-  HostClipPtr ConvertToRgb32(const HostClip& clip) override;
-  HostClipPtr KeyOutColour(const HostClip& clip, int colour) override;
+  HostPicture Rgb32Picture(TilesetArgument tileset) override;
+  HostPicture KeyedOut(const HostPicture& picture, int colour) override;
 
  private:
+  HostPicture PictureOfClip(HostClipPtr clip);
+  HostPicture PictureOfImage(const std::string& path);
+  HostPicture PictureOf(HostClipPtr clip);
+  HostClipPtr ConvertedToRgb32(const HostClip& clip);
   HostClipPtr Invoke(const char* filter, const AVSValue& args,
                      const char* const* arg_names = nullptr);
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the two AviSynth faces tell their hosts alike, each in its own interface's types: the
-// movie clip's facts as the host's video information, and the arguments of the ImageSource call
-// that loads a tileset image.
+// movie clip's facts as the host's video information, the arguments of the ImageSource call that
+// loads a tileset image, and which of the script's clips the host's ConvertToRGB32 is asked for.
 #include "clip/movie_clip.h"
 
 namespace glyphreel {
@@ -29,5 +29,11 @@ inline const char* const kImageSourceArgNames[kImageSourceArgCount] = {nullptr, 
                                                                        "pixel_type"};
 inline constexpr int kImageSourceEnd = 0;
 inline constexpr char kImageSourcePixelType[] = "RGB32";
+
+// RGB of any kind but RGB32 (24-bit, or the deeper kinds of newer hosts); a clip that is not RGB
+// is left for the creation to refuse.
+inline bool NeedsRgb32Conversion(int pixel_type) {
+  return (pixel_type & kPixelTypeRgbFlag) != 0 && pixel_type != kPixelTypeRgb32;
+}
 
 }  // namespace glyphreel

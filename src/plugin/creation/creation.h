@@ -47,24 +47,7 @@ class HostFilterFault : public std::runtime_error {
   std::string filter;
 };
 
-// Everything a creation asks of its host. Host filter failures come as HostFilterFault.
-class CreationHost {
- public:
-  virtual ~CreationHost() = default;
-
-  virtual HostClipFacts FactsOf(const HostClip& clip) = 0;
-  // Frame 0 of the clip, kept for as long as the returned pixels live; a view without pixels
-  // when the host gave no frame.
-  virtual TilesetPixels FrameZeroOf(const HostClip& clip) = 0;
-  // The picture of an image file as an RGB32 clip; `path` may be kept by the host.
-  virtual HostClipPtr LoadImageAsRgb32(const std::string& path) = 0;
-  // Any RGB clip brought to RGB32, alpha 255 where the picture has none.
-  virtual HostClipPtr ConvertToRgb32(const HostClip& clip) = 0;
-  // The clip with the alpha lowered to transparent where a pixel's colour is `colour` (0xRRGGBB).
-  virtual HostClipPtr KeyOutColour(const HostClip& clip, int colour) = 0;
-};
-
-// The script's arguments: 0 movie path, 1 DFdir, 2 tileset (a clip or an image path), 3 colors.
+// The script's tileset: a clip, an image path, or nothing (the game's own font).
 struct TilesetArgument {
   enum class Kind { kAbsent, kClip, kPath };
   Kind kind = Kind::kAbsent;
@@ -72,6 +55,37 @@ struct TilesetArgument {
   std::string path;  // kPath
 };
 
+// A tileset picture of the host's making: the sheet as the movie clip takes it, and the host clip
+// it came from, which keying starts from.
+struct HostPicture {
+  TilesetSheet sheet;
+  HostClipPtr clip;
+};
+
+// Whether a host reads frame 0 of a picture of these facts: only of an RGB32 picture with pixels,
+// since the movie clip would read none of any other, as it refuses it.
+inline bool ReadsFrameZero(const HostClipFacts& facts) {
+  return facts.pixel_type == kPixelTypeRgb32 && facts.width > 0 && facts.height > 0;
+}
+
+// What a creation asks of its host for the tileset: the picture once, and its keyed picture once
+// where it has no transparency of its own. Host filter failures come as HostFilterFault.
+class CreationHost {
+ public:
+  virtual ~CreationHost() = default;
+
+  // The tileset as an RGB32 picture, from the script's clip (never null: RGB of another kind,
+  // 24-bit or the deeper kinds of newer hosts, is brought to RGB32 first, alpha 255 where the
+  // picture has none) or from the image file at the path (never absent: the routine names the
+  // game's font), which the host may keep. A clip that is not RGB at all comes back as it is, its
+  // facts alone, for the routine to refuse.
+  virtual HostPicture Rgb32Picture(TilesetArgument tileset) = 0;
+  // The picture with the alpha lowered to transparent where a pixel's colour is `colour`
+  // (0xRRGGBB); `picture` is one of this host's RGB32 pictures.
+  virtual HostPicture KeyedOut(const HostPicture& picture, int colour) = 0;
+};
+
+// The script's arguments: 0 movie path, 1 DFdir, 2 tileset (a clip or an image path), 3 colors.
 struct CreationArguments {
   // A face that reads its arguments with checks of its own (the VapourSynth face refuses texts
   // holding a NUL byte and both tileset forms at once) leaves its first refusal here; the

@@ -1,9 +1,9 @@
 #pragma once
-// The tileset picture of a face whose host has no image filters to lend (VapourSynth's, the
+// The tileset pictures of a face whose host has no image filters to lend (VapourSynth's, the
 // browser's): the image is read and keyed by our own image code, and the picture is a clip of our
 // own, rows top first as the image reader gives them, never turned over; the movie clip reads them
 // where they lie. The rows are shared with the tileset pixels the clip keeps, so nothing is copied
-// again.
+// again. Such a face keeps only what differs: what it makes of a script's clip.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,11 +33,19 @@ class PictureClip : public HostClip {
   const std::shared_ptr<std::vector<uint8_t>> rows;
 };
 
-// What the host steps of the creation give for such a picture. A relative path is taken from the
-// working folder; the reader's failure is the "ImageSource" filter's, as a host's would be.
-HostClipFacts PictureFacts(const PictureClip& picture);
-TilesetPixels PictureFrameZero(const PictureClip& picture);
-HostClipPtr LoadPicture(const std::string& path);
-HostClipPtr KeyPicture(const PictureClip& picture, int colour);
+class PictureCreationHost : public CreationHost {
+ public:
+  // An image's relative path is taken from the working folder; the reader's failure is the
+  // "ImageSource" filter's, as a host's would be.
+  HostPicture Rgb32Picture(TilesetArgument tileset) final;
+  // Keys with the tolerance a host's ColorKeyMask takes by default.
+  HostPicture KeyedOut(const HostPicture& picture, int colour) final;
+
+ protected:
+  // What the face makes of a script's clip.
+  virtual HostPicture PictureOfClip(HostClipPtr clip) = 0;
+  // The picture as the creation takes it, frame 0 sharing its rows.
+  static HostPicture PictureOf(std::unique_ptr<PictureClip> picture);
+};
 
 }  // namespace glyphreel

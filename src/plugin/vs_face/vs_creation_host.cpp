@@ -2,13 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "image/pixel_rows.h"
 #include "plugin/creation/picture_clip.h"
@@ -18,9 +15,6 @@
 namespace glyphreel {
 
 namespace {
-
-constexpr int kPixelTypeRgb24 = 0x50000001;
-constexpr int kPixelTypeNotRgb = 0;
 
 // A clip of the script's, released when the creation drops it.
 class NodeClip : public HostClip {
@@ -99,35 +93,23 @@ HostClipPtr VsCreationHost::ScriptClip(VSNode* node) {
   return std::make_unique<NodeClip>(node, vsapi_);
 }
 
-HostClipFacts VsCreationHost::FactsOf(const HostClip& clip) {
-  if (const auto* picture = dynamic_cast<const PictureClip*>(&clip)) return PictureFacts(*picture);
-  const VSVideoInfo* vi = vsapi_->getVideoInfo(static_cast<const NodeClip&>(clip).node);
-  const int pixel_type = IsRgb24(vi->format)               ? kPixelTypeRgb24
-                         : vi->format.colorFamily == cfRGB ? kPixelTypeRgbFlag
-                                                           : kPixelTypeNotRgb;
-  return {vi->width, vi->height, pixel_type};
-}
-
-TilesetPixels VsCreationHost::FrameZeroOf(const HostClip& clip) {
-  const auto* picture = dynamic_cast<const PictureClip*>(&clip);
-  // A script's clip reaches the scan only once it is converted; anything else has no RGB32 frame.
-  if (picture == nullptr) return TilesetPixels();
-  return PictureFrameZero(*picture);
-}
-
-// A relative path is taken from the working folder, as VapourSynth takes a plug-in's path.
-HostClipPtr VsCreationHost::LoadImageAsRgb32(const std::string& path) { return LoadPicture(path); }
-
-HostClipPtr VsCreationHost::ConvertToRgb32(const HostClip& clip) {
-  VSNode* node = static_cast<const NodeClip&>(clip).node;
+// Only planar RGB24 is taken; a clip that is not RGB comes back with its facts alone.
+HostPicture VsCreationHost::PictureOfClip(HostClipPtr clip) {
+  VSNode* node = static_cast<const NodeClip&>(*clip).node;
   const VSVideoInfo* vi = vsapi_->getVideoInfo(node);
+  if (vi->format.colorFamily != cfRGB) {
+    HostPicture not_rgb;
+    not_rgb.sheet.width = vi->width;
+    not_rgb.sheet.height = vi->height;
+    return not_rgb;
+  }
   if (!IsRgb24(vi->format)) {
     throw Refusal(Format("Glyphreel: 'tileset_clip' must be RGB24 (8 bits a sample), not %s",
                          FormatName(vi->format, vsapi_).c_str()));
   }
   // A clip of no fixed size has no pixels to read; the creation refuses its size, as it does a
   // host's empty clip.
-  if (vi->width <= 0 || vi->height <= 0) return std::make_unique<PictureClip>(0, 0);
+  if (vi->width <= 0 || vi->height <= 0) return PictureOf(std::make_unique<PictureClip>(0, 0));
   char message[512] = "";
   FrameHold frame(vsapi_->getFrame(0, node, message, sizeof message), vsapi_);
   if (frame.frame == nullptr) throw HostError(message);
@@ -152,11 +134,7 @@ HostClipPtr VsCreationHost::ConvertToRgb32(const HostClip& clip) {
         planes[0] + y * strides[0], planes[1] + y * strides[1], planes[2] + y * strides[2],
         alpha != nullptr ? alpha + y * alpha_stride : nullptr, picture->Row(y), width);
   }
-  return picture;
-}
-
-HostClipPtr VsCreationHost::KeyOutColour(const HostClip& clip, int colour) {
-  return KeyPicture(static_cast<const PictureClip&>(clip), colour);
+  return PictureOf(std::move(picture));
 }
 
 CreationArguments VsArgumentsOf(const VSMap* in, VsCreationHost& host, const VSAPI* vsapi) {

@@ -1,27 +1,25 @@
 #pragma once
 // What a creation needs of VapourSynth, which has no host filters to invoke: the tileset image is
-// read and keyed by our own image code (the same our host's ImageSource and ColorKeyMask use),
-// and a script's `tileset_clip` (planar RGB24, alpha in its _Alpha property) is brought to the
-// RGB32 picture the routine expects. Only the VapourSynth face uses it.
+// read and keyed by our own image code (the same our host's ImageSource and ColorKeyMask use), and
+// what is VapourSynth's alone: a script's `tileset_clip` (planar RGB24, alpha in its _Alpha
+// property) brought to the RGB32 picture the routine expects. Only the VapourSynth face uses it.
 #include <string>
 
 #include "host/vapoursynth.h"
 #include "plugin/creation/creation.h"
+#include "plugin/creation/picture_clip.h"
 
 namespace glyphreel {
 
-class VsCreationHost : public CreationHost {
+class VsCreationHost : public PictureCreationHost {
  public:
   VsCreationHost(VSCore* core, const VSAPI* vsapi) : core_(core), vsapi_(vsapi) {}
 
-  HostClipFacts FactsOf(const HostClip& clip) override;
-  TilesetPixels FrameZeroOf(const HostClip& clip) override;
-  HostClipPtr LoadImageAsRgb32(const std::string& path) override;
-  HostClipPtr ConvertToRgb32(const HostClip& clip) override;
-  HostClipPtr KeyOutColour(const HostClip& clip, int colour) override;
-
   // The script's clip, holding `node` (whose reference it takes over).
   HostClipPtr ScriptClip(VSNode* node);
+
+ protected:
+  HostPicture PictureOfClip(HostClipPtr clip) override;
 
  private:
   [[maybe_unused]] VSCore* core_;
