@@ -219,6 +219,8 @@ int TerminalColumns(std::FILE* stream) {
 
 void UseBinaryStandardOutput() {}
 
+void ShowUtf8OnConsole() {}
+
 std::vector<std::string> CommandArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }

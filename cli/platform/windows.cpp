@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -140,10 +141,14 @@ int TerminalColumns(std::FILE* stream) {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void UseBinaryStandardOutput() {
-  _setmode(_fileno(stdout), _O_BINARY);
-  // Messages name files in UTF-8: a console shows them as such.
-  SetConsoleOutputCP(CP_UTF8);
+void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+
+void ShowUtf8OnConsole() {
+  static UINT console_code_page = 0;
+  console_code_page = GetConsoleOutputCP();
+  if (console_code_page == 0 || console_code_page == CP_UTF8) return;  // no console, or UTF-8
+  // The console is the user's, shared with the shell that started us: its code page goes back.
+  if (SetConsoleOutputCP(CP_UTF8)) std::atexit([] { SetConsoleOutputCP(console_code_page); });
 }
 
 std::string ExecutablePath() {
