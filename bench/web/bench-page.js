@@ -22,14 +22,16 @@ window.benchOpen = async (url, budget) => {
   return best;
 };
 
-// Frames a second drawn in order into a caller's RGBA buffer, cycling through the movie.
-window.benchDraw = async (url, budget) => {
+// Frames a second drawn through frameView into the movie's own picture, cycling through the
+// movie: "draw" takes every other frame (0, 2, 4, ...), never the one after the frame shown, so
+// every cell is drawn; "play" takes them in order, redrawing the cells that changed.
+window.benchDraw = async (url, budget, way) => {
   const movie = await openMovie(await fetchBytes(url), {}, { name: "movie.cmv" });
-  const rgba = new Uint8ClampedArray(movie.width * movie.height * 4);
+  const step = way === "play" ? 1 : 2;
   let drawn = 0;
   const start = performance.now();
   while (drawn < 10 || performance.now() - start < budget * 1000) {
-    movie.drawFrame(drawn % movie.frames, rgba);
+    movie.frameView((step * drawn) % movie.frames);
     drawn++;
   }
   const seconds = (performance.now() - start) / 1000;

@@ -4,7 +4,11 @@
 //   glyphreel_web_native_bench write OUT.cmv FRAMES COLUMNS ROWS
 //   glyphreel_web_native_bench open MOVIE DFDIR SECONDS   -> "seconds_per_open VALUE"
 //   glyphreel_web_native_bench draw MOVIE DFDIR SECONDS   -> "frames_per_second VALUE"
-// Each measure repeats for at least SECONDS of wall time.
+//   glyphreel_web_native_bench play MOVIE DFDIR SECONDS   -> "frames_per_second VALUE"
+// Each measure repeats for at least SECONDS of wall time. `draw` draws every cell of every
+// other frame (0, 2, 4, ...: never the one after the frame shown, as the browser's side takes
+// them); `play` draws the frames in order over the picture that shows the one before, redrawing
+// the cells that changed, as the browser's frameView does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +47,7 @@ int Run(int argc, char** argv) {
                                          std::atoi(argv[5]));
     return 0;
   }
-  if ((command == "open" || command == "draw") && argc == 5) {
+  if ((command == "open" || command == "draw" || command == "play") && argc == 5) {
     const double budget = std::atof(argv[4]);
     if (command == "open") {
       // The fastest of the repeats: the one least disturbed by the rest of the machine.
@@ -60,18 +64,25 @@ int Run(int argc, char** argv) {
     const auto clip = Open(argv[2], argv[3]);
     const glyphreel::ClipProperties& p = clip->properties();
     std::vector<uint8_t> picture(static_cast<size_t>(p.width) * p.height * 4);
+    const glyphreel::PictureView out{picture.data(), p.width * 4};
+    glyphreel::DrawnPicture drawn;
+    const bool play = command == "play";
     const Clock::time_point start = Clock::now();
-    long drawn = 0;
-    while (drawn < 10 || Seconds(start) < budget) {
-      clip->DrawFrame(static_cast<int>(drawn % p.num_frames), {picture.data(), p.width * 4});
-      ++drawn;
+    long count = 0;
+    while (count < 10 || Seconds(start) < budget) {
+      if (play) {
+        clip->DrawFrameOver(static_cast<int>(count % p.num_frames), out, drawn);
+      } else {
+        clip->DrawFrame(static_cast<int>(2 * count % p.num_frames), out);
+      }
+      ++count;
     }
-    std::printf("frames_per_second %.1f\n", static_cast<double>(drawn) / Seconds(start));
+    std::printf("frames_per_second %.1f\n", static_cast<double>(count) / Seconds(start));
     return 0;
   }
   std::fprintf(stderr,
                "usage: glyphreel_web_native_bench write OUT.cmv FRAMES COLUMNS ROWS\n"
-               "       glyphreel_web_native_bench open|draw MOVIE DFDIR SECONDS\n");
+               "       glyphreel_web_native_bench open|draw|play MOVIE DFDIR SECONDS\n");
   return 2;
 }
 

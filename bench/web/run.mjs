@@ -1,21 +1,34 @@
 // The browser face against the native core, on one thread each: frames drawn a second (80 x 25
-// and 200 x 75 cells) and the time to open (survey) a long recording, in headless Chromium and
-// natively with the same creation and look. Prints a table, then
-//   ratio wasm-draw/native-draw VALUE   native frames a second / wasm ones (the worse size)
-//   ratio wasm-open/native-open VALUE   wasm open time / native open time
-//   ratio export-mp4/running-time VALUE the page's MP4 export of the long movie / its running time
+// and 200 x 75 cells), every cell of every other frame and the frames in order redrawing the
+// cells that changed, and the time to open (survey) a long recording, in headless Chromium and
+// natively with the same creation, look and chunk cache. A warm-up round of each measure is
+// dropped (the engine's optimised code may come late); then the two sides take turns, first one,
+// then the other, for ROUNDS rounds (5 at least). Prints a table of medians, then each ratio as
+// the median of the rounds' ratios with their spread:
+//   ratio wasm-draw/native-draw VALUE (LO-HI, N rounds)  native frames a second / wasm ones,
+//                                                        every cell drawn (the worse size)
+//   ratio wasm-play/native-play VALUE (LO-HI, N rounds)  the same for frames in order
+//   ratio wasm-open/native-open VALUE (LO-HI, N rounds)  wasm open time / native open time
+//   ratio export-mp4/running-time VALUE (LO-HI, N rounds) the page's MP4 export of the long movie
+//                                                        / its running time
+//   ratio open-stall/frame-time VALUE (LO-HI, N rounds) the page's longest stall opening a movie
+//                                                        / 16.7 ms (open_stall.mjs)
 // The table also weighs the browser's own inflate (DecompressionStream) of the long recording's
 // chunks against the native open, for the choice of the core's compiled-in zlib.
-//   node bench/web/run.mjs [SECONDS]    (after web/build.sh and a build with the benchmarks;
-//                                        SECONDS a round of each measure, 0.5 by default)
+//   node bench/web/run.mjs [SECONDS] [ROUNDS] [EXPORTS]  (after web/build.sh and a build with
+//     the benchmarks; SECONDS a round of each measure, 0.5 by default; ROUNDS 5 by default;
+//     EXPORTS the exports timed, 1 by default, as one takes about a minute)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchBrowser, nativeBuild, openPage, startServer, top, webBuild } from "../../tests/web/harness.mjs";
 import { exportMp4 } from "./export_mp4.mjs";
+import { measureOpenStall, printOpenStall } from "./open_stall.mjs";
 
 const budget = Number(process.argv[2] ?? 0.5);
+const rounds = Math.max(5, Number(process.argv[3] ?? 5));
+const exports = Math.max(1, Number(process.argv[4] ?? 1));
 const tool = join(nativeBuild, "bench/web/glyphreel_web_native_bench");
 // The bundled look as the core holds it, from the web build's own tree (web/CMakeLists.txt).
 const bundled = join(`${webBuild}-build`, "simd/bundled");
@@ -32,8 +45,8 @@ const native = (...args) => {
   return Number(value);
 };
 const movies = [
-  { name: "draw 80x25", file: "long.cmv", frames: 40000, columns: 80, rows: 25 },
-  { name: "draw 200x75", file: "wide.cmv", frames: 2000, columns: 200, rows: 75 },
+  { name: "80x25", file: "long.cmv", frames: 40000, columns: 80, rows: 25 },
+  { name: "200x75", file: "wide.cmv", frames: 2000, columns: 200, rows: 75 },
 ];
 for (const m of movies) native("write", join(folder, m.file), m.frames, m.columns, m.rows);
 
@@ -41,40 +54,60 @@ const server = await startServer({ "/": webBuild, "/bench/": join(top, "bench/we
 const browser = await launchBrowser("chromium");
 const rows = [];
 let exported;
+let stall;
 try {
   const page = await openPage(browser, `${server.url}/bench/bench.html`);
   await page.evaluate(() => window.benchReady);
-  // The machine may be shared: the two sides take turns, and each keeps its best round.
-  const rounds = 3;
-  const best = async (wasmRun, nativeRun, better) => {
-    let wasm, nat;
-    for (let round = 0; round < rounds; round++) {
-      const w = await wasmRun();
-      const n = nativeRun();
-      wasm = round === 0 ? w : better(wasm, w);
-      nat = round === 0 ? n : better(nat, n);
-    }
-    return { wasm, native: nat };
+  // The machine may be shared: the sides take turns, each going first in every other round, and
+  // the median round tells; `ratio` of a round's two values is what is compared.
+  const median = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = sorted.length >> 1;
+    return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
   };
-  for (const m of movies) {
-    const r = await best(
-      () => page.evaluate((u, b) => window.benchDraw(u, b), `/movies/${m.file}`, budget),
-      () => native("draw", join(folder, m.file), bundled, budget),
-      Math.max,
-    );
-    rows.push({ what: `${m.name} (frames/s)`, ...r, ratio: r.native / r.wasm });
+  const turns = async (what, wasmRun, nativeRun, ratio) => {
+    await wasmRun();
+    nativeRun();
+    const wasm = [], nat = [], ratios = [];
+    for (let round = 0; round < rounds; round++) {
+      let w, n;
+      if (round % 2 === 0) {
+        w = await wasmRun();
+        n = nativeRun();
+      } else {
+        n = nativeRun();
+        w = await wasmRun();
+      }
+      wasm.push(w);
+      nat.push(n);
+      ratios.push(ratio(w, n));
+    }
+    return { what, wasm: median(wasm), native: median(nat), ratio: median(ratios), low: Math.min(...ratios), high: Math.max(...ratios), rounds };
+  };
+  for (const way of ["draw", "play"]) {
+    for (const m of movies) {
+      rows.push(await turns(
+        `${way} ${m.name} (frames/s)`,
+        () => page.evaluate((u, b, w) => window.benchDraw(u, b, w), `/movies/${m.file}`, budget, way),
+        () => native(way, join(folder, m.file), bundled, budget),
+        (w, n) => n / w,
+      ));
+    }
   }
   const long = movies[0];
-  const open = await best(
+  rows.push(await turns(
+    `open ${long.frames} frames (s)`,
     () => page.evaluate((u, b) => window.benchOpen(u, b), `/movies/${long.file}`, budget),
     () => native("open", join(folder, long.file), bundled, budget),
-    Math.min,
-  );
-  rows.push({ what: `open ${long.frames} frames (s)`, ...open, ratio: open.wasm / open.native });
+    (w, n) => w / n,
+  ));
+  const open = rows[rows.length - 1];
   // Not a goal: the browser's own inflate of the same chunks, beside the core's whole open.
   const browserInflate = await page.evaluate((u) => window.benchBrowserInflate(u), `/movies/${long.file}`);
   rows.push({ what: "DecompressionStream (s)", wasm: browserInflate, native: open.native, ratio: browserInflate / open.native });
-  exported = await exportMp4(page, `/movies/${long.file}`);
+  exported = [];
+  for (let run = 0; run < exports; run++) exported.push(await exportMp4(page, `/movies/${long.file}`));
+  stall = await measureOpenStall(browser, server.url, folder, rounds);
   if (page.problems.length > 0) throw new Error(page.problems.join("\n"));
 } finally {
   await browser.close();
@@ -87,7 +120,22 @@ console.log(`${"measure".padEnd(24)} ${"wasm".padStart(12)} ${"native".padStart(
 for (const r of rows) {
   console.log(`${r.what.padEnd(24)} ${cell(r.wasm).padStart(12)} ${cell(r.native).padStart(12)} ${r.ratio.toFixed(2).padStart(8)}`);
 }
-console.log(`export mp4 ${movies[0].frames} frames: ${exported.seconds.toFixed(1)} s for ${exported.running.toFixed(1)} s of movie (${exported.pictures} pictures, ${(exported.size / 1048576).toFixed(1)} MiB)`);
-console.log(`ratio wasm-draw/native-draw ${Math.max(rows[0].ratio, rows[1].ratio).toFixed(2)}`);
-console.log(`ratio wasm-open/native-open ${rows[2].ratio.toFixed(2)}`);
-console.log(`ratio export-mp4/running-time ${(exported.seconds / exported.running).toFixed(3)}`);
+const exportRatios = exported.map((e) => e.seconds / e.running);
+const lastExport = exported[exported.length - 1];
+console.log(`export mp4 ${movies[0].frames} frames: ${lastExport.seconds.toFixed(1)} s for ${lastExport.running.toFixed(1)} s of movie (${lastExport.pictures} pictures, ${(lastExport.size / 1048576).toFixed(1)} MiB)`);
+const line = (name, r, digits = 2) =>
+  console.log(`ratio ${name} ${r.ratio.toFixed(digits)} (${r.low.toFixed(digits)}-${r.high.toFixed(digits)}, ${r.rounds} rounds)`);
+printOpenStall(stall);
+const worse = (a, b) => (a.ratio >= b.ratio ? a : b);
+const [draw80, draw200, play80, play200, openRow] = rows;
+line("wasm-draw/native-draw", worse(draw80, draw200));
+line("wasm-play/native-play", worse(play80, play200));
+line("wasm-open/native-open", openRow);
+const sortedExports = [...exportRatios].sort((a, b) => a - b);
+line("export-mp4/running-time", {
+  ratio: sortedExports[sortedExports.length >> 1],
+  low: sortedExports[0],
+  high: sortedExports[sortedExports.length - 1],
+  rounds: sortedExports.length,
+}, 3);
+console.log(stall.line);

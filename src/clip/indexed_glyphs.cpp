@@ -1,5 +1,6 @@
 #include "clip/indexed_glyphs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -92,12 +93,50 @@ bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, si
   kinds_ = std::move(kinds);
   colours_ = std::move(colours);
   planes_ = std::move(planes);
+#if GLYPHREEL_HAVE_WASM_SIMD_KERNELS
+  PreparePatterns(memory_cap);
+#endif
   return true;
 }
 
+// A sheet of two kinds (the game's plainest fonts: transparent and one colour) draws 8 pixels
+// by copying twice 16 bytes, each picked by 4 pixels' numbers as 4 bits: WebAssembly's 16-byte
+// swizzles would take twice the steps of the AVX2 kernel's one permutation. The drawn pixels of
+// every attribute take 32 KiB, which stay in the fastest cache.
+void IndexedGlyphs::PreparePatterns(size_t memory_cap) {
+  constexpr size_t kPatternBytes = size_t{kDrawnAttributes} * 16 * 16;
+  if (kind_count_ > 2 || glyph_width_ < 8) return;
+  const size_t groups = (static_cast<size_t>(glyph_width_) + 7) / 8;
+  const size_t pattern_count = size_t{kGlyphs} * static_cast<size_t>(glyph_height_) * groups;
+  if (memory_bytes() + kPatternBytes + pattern_count > memory_cap) return;
+  std::vector<uint8_t> patterns(pattern_count);
+  const size_t width = static_cast<size_t>(glyph_width_);
+  uint8_t* pattern = patterns.data();
+  for (size_t row = 0; row < size_t{kGlyphs} * static_cast<size_t>(glyph_height_); ++row) {
+    const uint8_t* kind = kinds_.data() + row * width;
+    for (size_t group = 0; group < groups; ++group) {
+      const size_t first = std::min(group * 8, width - 8);
+      uint8_t bits = 0;
+      for (int i = 0; i < 8; ++i) bits = static_cast<uint8_t>(bits | (kind[first + i] & 1) << i);
+      *pattern++ = bits;
+    }
+  }
+  std::vector<uint8_t> pixels(kPatternBytes);
+  for (int a = 0; a < kDrawnAttributes; ++a) {
+    for (int bits = 0; bits < 16; ++bits) {
+      uint8_t* drawn = pixels.data() + (static_cast<size_t>(a) * 16 + bits) * 16;
+      for (int i = 0; i < 4; ++i) {
+        std::memcpy(drawn + 4 * i, colours_[a].bytes + 4 * (bits >> i & 1), 4);
+      }
+    }
+  }
+  group_patterns_ = std::move(patterns);
+  pattern_pixels_ = std::move(pixels);
+}
+
 size_t IndexedGlyphs::memory_bytes() const {
-  return kinds_.size() + colour_indices_.size() + colours_.size() * sizeof(AttributeColours) +
-         planes_.size() * sizeof(AttributePlanes);
+  return kinds_.size() + colour_indices_.size() + group_patterns_.size() + pattern_pixels_.size() +
+         colours_.size() * sizeof(AttributeColours) + planes_.size() * sizeof(AttributePlanes);
 }
 
 IndexedTables IndexedGlyphs::Tables() const {
@@ -109,6 +148,9 @@ IndexedTables IndexedGlyphs::Tables() const {
   tables.glyph_height = glyph_height_;
   tables.kind_count = kind_count_;
   tables.colour_indices = colour_indices_.empty() ? nullptr : colour_indices_.data();
+  tables.group_patterns = group_patterns_.empty() ? nullptr : group_patterns_.data();
+  tables.pattern_pixels = pattern_pixels_.empty() ? nullptr : pattern_pixels_.data();
+  tables.row_groups = (glyph_width_ + 7) / 8;
   return tables;
 }
 

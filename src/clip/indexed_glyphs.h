@@ -31,6 +31,15 @@ struct IndexedTables {
   // Only with GLYPHREEL_HAVE_WASM_SIMD_KERNELS (else null): each number n as the four bytes
   // 4n, 4n + 1, 4n + 2, 4n + 3, the byte indices of its colour, in the order of `kinds`.
   const uint8_t* colour_indices;
+  // Only there too, and only for sheets of at most 2 kinds with glyphs at least 8 wide (else
+  // null): each glyph row cut into `row_groups` groups of 8 pixels (the last one ending at the
+  // row's end, so overlapping the one before when the width is no multiple of 8), each group as
+  // the byte whose bit i is pixel i's number, glyph g's groups starting at g x glyph height x
+  // row_groups; and for each attribute (a x 256) the 16 groups of 4 drawn pixels that each half
+  // of such a byte stands for, 16 bytes each.
+  const uint8_t* group_patterns;
+  const uint8_t* pattern_pixels;
+  int row_groups;
 };
 
 class IndexedGlyphs {
@@ -61,12 +70,15 @@ class IndexedGlyphs {
   };
 
   IndexedTables Tables() const;
+  void PreparePatterns(size_t memory_cap);
 
   int glyph_width_ = 0;
   int glyph_height_ = 0;
   int kind_count_ = 0;
   std::vector<uint8_t> kinds_;
   std::vector<uint8_t> colour_indices_;
+  std::vector<uint8_t> group_patterns_;
+  std::vector<uint8_t> pattern_pixels_;
   std::vector<AttributeColours> colours_;
   std::vector<AttributePlanes> planes_;
 };

@@ -1,7 +1,7 @@
 // The indexed drawing with WebAssembly's 128-bit SIMD: four numbers become four drawn pixels
 // with one byte swizzle of the attribute's colours, by the numbers' colour byte indices, for
-// every four kinds the glyphs hold. Built
-// only for a WebAssembly target with SIMD (-msimd128); every other build leaves it empty.
+// every four kinds the glyphs hold; cells in neighbouring pairs, as the AVX2 kernel takes them.
+// Built only for a WebAssembly target with SIMD (-msimd128); every other build leaves it empty.
 #include "clip/cpu_features.h"
 #include "clip/frame_cells.h"
 #include "clip/indexed_glyphs.h"
@@ -49,22 +49,123 @@ inline void DrawRow(uint8_t* out, const uint8_t* indices, const uint8_t* kinds, 
   }
 }
 
+// One cell's glyph numbers, their colour byte indices and its attribute's colours.
+template <int kTables>
+struct CellSource {
+  const uint8_t* kinds;
+  const uint8_t* indices;
+  const uint8_t* colours;
+  v128_t parts[kTables];
+};
+
+template <int kTables>
+inline CellSource<kTables> SourceOf(const FrameCells& cells, size_t x, const IndexedTables& tables,
+                                    size_t glyph_pixels) {
+  CellSource<kTables> source;
+  source.kinds = tables.kinds + cells.glyphs[x] * glyph_pixels;
+  source.indices = tables.colour_indices + 4 * cells.glyphs[x] * glyph_pixels;
+  source.colours = tables.colours + (cells.attributes[x] & 0x7F) * 64;
+  for (int t = 0; t < kTables; ++t) source.parts[t] = wasm_v128_load(source.colours + 16 * t);
+  return source;
+}
+
+// A cell's rows, or two neighbours' rows one after the other, in the order of the shared walk:
+// the two halves of a cache line of the picture are written together.
+template <int kTables, int kWidth>
+struct GlyphDrawer {
+  const FrameCells& cells;
+  const IndexedTables& tables;
+  int width;
+  size_t glyph_pixels;
+  ptrdiff_t pitch;
+
+  void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
+    const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
+    CellSource<kTables> left = SourceOf<kTables>(cells, left_cell, tables, glyph_pixels);
+    CellSource<kTables> right = SourceOf<kTables>(cells, right_cell, tables, glyph_pixels);
+    uint8_t* row = tile;
+    for (int k = 0; k < tables.glyph_height; ++k, row += pitch) {
+      DrawRow<kTables, kWidth>(row, left.indices, left.kinds, width, left.parts, left.colours);
+      DrawRow<kTables, kWidth>(row + tile_row_bytes, right.indices, right.kinds, width, right.parts,
+                               right.colours);
+      left.kinds += width;
+      left.indices += 4 * width;
+      right.kinds += width;
+      right.indices += 4 * width;
+    }
+  }
+  void operator()(uint8_t* tile, size_t cell) const {
+    CellSource<kTables> last = SourceOf<kTables>(cells, cell, tables, glyph_pixels);
+    uint8_t* row = tile;
+    for (int k = 0; k < tables.glyph_height; ++k, row += pitch) {
+      DrawRow<kTables, kWidth>(row, last.indices, last.kinds, width, last.parts, last.colours);
+      last.kinds += width;
+      last.indices += 4 * width;
+    }
+  }
+};
+
 template <int kTables, int kWidth>
 void DrawCells(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
   const int width = kWidth != 0 ? kWidth : tables.glyph_width;
-  const int height = tables.glyph_height;
-  const ptrdiff_t pitch = out.pitch;
-  const size_t glyph_pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  ForEachCell(cells, width, height, out, [&](uint8_t* tile, uint8_t glyph, uint8_t attribute) {
-    const uint8_t* kind = tables.kinds + glyph * glyph_pixels;
-    const uint8_t* indices = tables.colour_indices + 4 * glyph * glyph_pixels;
-    const uint8_t* colours = tables.colours + (attribute & 0x7F) * 64;
-    v128_t parts[kTables];
-    for (int t = 0; t < kTables; ++t) parts[t] = wasm_v128_load(colours + 16 * t);
-    for (int k = 0; k < height; ++k, tile += pitch, kind += width, indices += 4 * width) {
-      DrawRow<kTables, kWidth>(tile, indices, kind, width, parts, colours);
+  const size_t glyph_pixels = static_cast<size_t>(width) * static_cast<size_t>(tables.glyph_height);
+  const GlyphDrawer<kTables, kWidth> draw{cells, tables, width, glyph_pixels, out.pitch};
+  ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
+}
+
+// The same walk for sheets of two kinds: each group of 8 pixels copied, 4 at a time, from the
+// drawn pixels its numbers pick (groups of a row no multiple of 8 overlap, drawing the same bytes
+// twice).
+template <int kWidth>
+struct PatternDrawer {
+  const FrameCells& cells;
+  const IndexedTables& tables;
+  int width;
+  int groups;
+  ptrdiff_t pitch;
+
+  struct Source {
+    const uint8_t* patterns;
+    const uint8_t* pixels;
+  };
+  Source SourceOf(size_t x) const {
+    return {tables.group_patterns + static_cast<size_t>(cells.glyphs[x]) *
+                                        static_cast<size_t>(tables.glyph_height) *
+                                        static_cast<size_t>(groups),
+            tables.pattern_pixels + static_cast<size_t>(cells.attributes[x] & 0x7F) * 256};
+  }
+  void Row(uint8_t* out, const Source& source) const {
+    for (int g = 0; g < groups; ++g) {
+      const unsigned bits = source.patterns[g];
+      uint8_t* to = out + 4 * (kWidth == 8 ? 0 : g + 1 < groups ? 8 * g : width - 8);
+      wasm_v128_store(to, wasm_v128_load(source.pixels + 16 * (bits & 15)));
+      wasm_v128_store(to + 16, wasm_v128_load(source.pixels + 16 * (bits >> 4)));
     }
-  });
+  }
+  void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
+    const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
+    Source left = SourceOf(left_cell), right = SourceOf(right_cell);
+    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch) {
+      Row(tile, left);
+      Row(tile + tile_row_bytes, right);
+      left.patterns += groups;
+      right.patterns += groups;
+    }
+  }
+  void operator()(uint8_t* tile, size_t cell) const {
+    Source last = SourceOf(cell);
+    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch, last.patterns += groups) {
+      Row(tile, last);
+    }
+  }
+};
+
+template <int kWidth>
+void DrawPatternCells(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  const int width = kWidth != 0 ? kWidth : tables.glyph_width;
+  const int groups = kWidth == 8 ? 1 : tables.row_groups;
+  const PatternDrawer<kWidth> draw{cells, tables, width, groups, out.pitch};
+  ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
 }
 
 template <int kTables>
@@ -82,6 +183,10 @@ void DrawCellsOfAnyWidth(const FrameCells& cells, PictureView out, const Indexed
 }  // namespace
 
 void DrawIndexedWasmSimd(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+  if (tables.pattern_pixels != nullptr) {
+    return tables.glyph_width == 8 ? DrawPatternCells<8>(cells, out, tables)
+                                   : DrawPatternCells<0>(cells, out, tables);
+  }
   switch ((tables.kind_count + 3) / 4) {
     case 0:
     case 1:

@@ -162,13 +162,14 @@ std::string MovieClip::UnfitPictureMessage() const {
                 properties_.height);
 }
 
-bool MovieClip::DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const {
+bool MovieClip::DrawShown(int n,
+                          const std::function<void(int shown, HeldFrameCells& frame)>& draw) const {
   const int frame_count = properties_.num_frames;
   if (frame_count <= 0) return false;
   const int32_t shown = std::clamp(n, 0, frame_count - 1);
   try {
-    const HeldFrameCells frame = frames_->CellsOf(shown);
-    draw(frame.cells);
+    HeldFrameCells frame = frames_->CellsOf(shown);
+    draw(shown, frame);
   } catch (const std::bad_alloc&) {
     throw Refusal(Format("Glyphreel: out of memory while drawing frame %d", shown));
   }
@@ -176,13 +177,40 @@ bool MovieClip::DrawShown(int n, const std::function<void(const FrameCells&)>& d
 }
 
 void MovieClip::DrawFrame(int n, PictureView out) const {
-  if (!DrawShown(n, [&](const FrameCells& cells) { renderer_->Draw(cells, out); })) {
+  if (!DrawShown(n, [&](int, HeldFrameCells& frame) { renderer_->Draw(frame.cells, out); })) {
+    FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
+  }
+}
+
+void MovieClip::DrawFrameOver(int n, PictureView out, DrawnPicture& drawn) const {
+  const int held = drawn.Shows(this, out) ? drawn.frame_ : -1;
+  // Until the picture is whole again it shows no frame: a failure below leaves it half drawn.
+  drawn.frame_ = -1;
+  const bool any = DrawShown(n, [&](int shown, HeldFrameCells& frame) {
+    FrameCells over = frame.cells;
+    if (held >= 0 && (shown == held || shown == held + 1)) {
+      drawn.changed_rows_.resize(static_cast<size_t>(over.rows));
+      over.shown_glyphs = drawn.shown_.cells.glyphs;
+      over.shown_attributes = drawn.shown_.cells.attributes;
+      MarkChangedRows(over, drawn.changed_rows_.data());
+      over.changed_rows = drawn.changed_rows_.data();
+    }
+    renderer_->Draw(over, out);
+    drawn.shown_ = std::move(frame);
+    drawn.clip_ = this;
+    drawn.out_ = out;
+    drawn.frame_ = shown;
+  });
+  if (!any) {
+    drawn.Forget();
     FillOpaqueBlack(out, properties_.width * kBytesPerPixel, properties_.height);
   }
 }
 
 void MovieClip::DrawFramePlanar(int n, const PlanarView& out) const {
-  if (DrawShown(n, [&](const FrameCells& cells) { renderer_->DrawPlanar(cells, out); })) return;
+  if (DrawShown(n, [&](int, HeldFrameCells& frame) { renderer_->DrawPlanar(frame.cells, out); })) {
+    return;
+  }
   for (int p = 0; p < 3; ++p) {
     for (int y = 0; y < properties_.height; ++y) {
       std::memset(out.planes[p] + y * out.strides[p], 0, static_cast<size_t>(properties_.width));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clip/cell_renderer.h"
+#include "clip/drawn_picture.h"
 #include "clip/frame_store.h"
 #include "clip/glyph_sheet.h"
 #include "clip/planar_view.h"
@@ -76,6 +77,11 @@ class MovieClip {
   // clamps); a movie without frames shows opaque black. May have to inflate the frame's chunk:
   // raises Refusal when memory runs out for it.
   void DrawFrame(int n, PictureView out) const;
+  // The same picture, drawn over what `drawn` says `out` shows: when that is the frame shown as
+  // n or the one before it, drawn by this clip into this very picture (and left alone since),
+  // only the cells that differ are drawn; else every cell. Either way `out` ends as DrawFrame
+  // leaves it, and `drawn` then says so; when drawing fails, `drawn` forgets.
+  void DrawFrameOver(int n, PictureView out, DrawnPicture& drawn) const;
   // The same picture as three planes, red, green and blue, rows top first, each of width x
   // height bytes.
   void DrawFramePlanar(int n, const PlanarView& out) const;
@@ -91,9 +97,9 @@ class MovieClip {
   void CheckPictureSize(int32_t columns, int32_t rows) const;
   void TakeMovie(std::vector<uint8_t> movie_bytes);
   void SetProperties(FrameRate rate);
-  // Hands the cells of the frame shown as n to `draw`; false, calling nothing, for a movie
-  // without frames.
-  bool DrawShown(int n, const std::function<void(const FrameCells&)>& draw) const;
+  // Hands the number and the cells of the frame shown as n to `draw`, which may keep them;
+  // false, calling nothing, for a movie without frames.
+  bool DrawShown(int n, const std::function<void(int shown, HeldFrameCells& frame)>& draw) const;
   void ExchangeRedAndBlue();
 
   // Members are destroyed in reverse order: the renderer's tables, the palette, the frame store,

@@ -144,6 +144,9 @@ TermTables TermTiles::Tables() const {
 void TermTiles::Draw(const FrameCells& cells, PictureView out, bool use_avx2) const {
 #if GLYPHREEL_HAVE_AVX2_KERNELS
   if (use_avx2) return DrawTermTilesAvx2(cells, out, Tables());
+#elif GLYPHREEL_HAVE_WASM_SIMD_KERNELS
+  (void)use_avx2;
+  return DrawTermTilesWasmSimd(cells, out, Tables());
 #else
   (void)use_avx2;
 #endif

@@ -68,5 +68,7 @@ class TermTiles {
 
 // The vector kernel (only where GLYPHREEL_HAVE_AVX2_KERNELS), in a file of its own.
 void DrawTermTilesAvx2(const FrameCells& cells, PictureView out, const TermTables& tables);
+// The same for WebAssembly with SIMD (only where GLYPHREEL_HAVE_WASM_SIMD_KERNELS).
+void DrawTermTilesWasmSimd(const FrameCells& cells, PictureView out, const TermTables& tables);
 
 }  // namespace glyphreel

@@ -1,7 +1,6 @@
 #include "movie/chunk_cache.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 namespace glyphreel {
@@ -97,12 +96,14 @@ ChunkCache::Held ChunkCache::Get(size_t number, size_t size, const ChunkFiller& 
 }
 
 size_t DefaultChunkCacheCapacity(uint64_t chunk_bytes, size_t chunk_count) {
-  const size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  const size_t by_threads = std::clamp<size_t>(2 * threads, 4, 64);
-  constexpr uint64_t kBytes = uint64_t{256} << 20;
-  const uint64_t by_bytes = chunk_bytes > 0 ? kBytes / chunk_bytes : by_threads;
-  const uint64_t bound = std::max<uint64_t>(std::min<uint64_t>(by_threads, by_bytes), 2);
+  constexpr uint64_t kAimedBytes = uint64_t{32} << 20;
+  constexpr uint64_t kMostBytes = uint64_t{256} << 20;
+  constexpr uint64_t kFewest = 4;
+  constexpr uint64_t kMost = 64;
+  const uint64_t by_aim = chunk_bytes > 0 ? kAimedBytes / chunk_bytes : kMost;
+  const uint64_t by_most = chunk_bytes > 0 ? kMostBytes / chunk_bytes : kMost;
+  const uint64_t bound =
+      std::max<uint64_t>(std::min({std::max(by_aim, kFewest), by_most, kMost}), 2);
   return static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(bound, chunk_count), 1));
 }
-
 }  // namespace glyphreel

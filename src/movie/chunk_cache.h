@@ -79,8 +79,10 @@ class ChunkCache {
   uint64_t clock_ = 0;
 };
 
-// 2 chunks per hardware thread, from 4 to 64, but no more than fit in 256 MiB of chunks of
-// `chunk_bytes` each, and never fewer than 2; nor more than the movie's `chunk_count` chunks.
+// As many chunks of `chunk_bytes` each as fit in 32 MiB, from 4 to 64, but no more than fit in
+// 256 MiB, and never fewer than 2; nor more than the movie's `chunk_count` chunks. By the
+// movie's bytes alone, never by the machine: a movie takes the same memory and inflates the same
+// chunks again on every machine and in the browser, whose threads a host's count would not say.
 size_t DefaultChunkCacheCapacity(uint64_t chunk_bytes, size_t chunk_count);
 
 }  // namespace glyphreel

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -138,19 +138,17 @@ struct AnsiCell {
 
 std::vector<std::vector<AnsiCell>> ReadAnsi(const std::string& text) {
   std::vector<std::vector<AnsiCell>> rows(1);
-  const std::regex colours("^\x1b\\[38;2;(\\d+);(\\d+);(\\d+);48;2;(\\d+);(\\d+);(\\d+)m");
   AnsiCell pen;
   for (size_t at = 0; at < text.size();) {
-    std::smatch m;
+    unsigned fr = 0, fg = 0, fb = 0, br = 0, bg = 0, bb = 0;
+    int matched = 0;
     const std::string rest = text.substr(at, 64);
-    if (std::regex_search(rest, m, colours)) {
-      const auto rgb = [&](int i) {
-        return static_cast<uint32_t>(std::stoi(m[i]) << 16 | std::stoi(m[i + 1]) << 8 |
-                                     std::stoi(m[i + 2]));
-      };
-      pen.foreground = rgb(1);
-      pen.background = rgb(4);
-      at += static_cast<size_t>(m.length(0));
+    if (std::sscanf(rest.c_str(), "\x1b[38;2;%u;%u;%u;48;2;%u;%u;%um%n", &fr, &fg, &fb, &br, &bg,
+                    &bb, &matched) == 6 &&
+        matched > 0) {
+      pen.foreground = fr << 16 | fg << 8 | fb;
+      pen.background = br << 16 | bg << 8 | bb;
+      at += static_cast<size_t>(matched);
     } else if (text.compare(at, 4, "\x1b[0m") == 0) {
       at += 4;
     } else if (text[at] == '\n') {
@@ -214,7 +212,7 @@ class Terminal {
  public:
   Terminal()
       : socket_((std::filesystem::temp_directory_path() /
-                 ("glyphreel-play-" + std::to_string(::getpid())))
+                 ("glyphreel-play-" + std::to_string(::getpid()) + "-" + std::to_string(++made_)))
                     .string()) {}
   ~Terminal() { Tmux({"kill-server"}); }
 
@@ -259,6 +257,9 @@ class Terminal {
     }
     return out;
   }
+  // A socket of its own for each terminal: one left by the terminal before may still be
+  // shutting its server down.
+  static inline int made_ = 0;
   std::string socket_;
 };
 
@@ -304,8 +305,12 @@ TEST(PlayCommand, CtrlCAndTheEndGiveTheTerminalBackToo) {
     SCOPED_TRACE(c.how);
     Terminal terminal;
     terminal.Start(PlayCommand(kExample) + (c.keys.empty() ? " --from 4" : ""));
-    ASSERT_TRUE(terminal.WaitFor("Glyphreel - a Dwarf Fortress movie")) << terminal.Screen();
-    if (!c.keys.empty()) terminal.Keys(c.keys);
+    // The movie's last second may be over before the screen is first read: only a key needs
+    // the movie showing first.
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(terminal.WaitFor("Glyphreel - a Dwarf Fortress movie")) << terminal.Screen();
+      terminal.Keys(c.keys);
+    }
     ASSERT_TRUE(terminal.WaitFor(c.ended)) << terminal.Screen();
     EXPECT_TRUE(terminal.WaitFor("icanon"));
     EXPECT_EQ(terminal.Screen().find("-icanon"), std::string::npos) << terminal.Screen();

@@ -95,18 +95,28 @@ void ExpectSentinels(const uint8_t* from, const uint8_t* to, const std::string& 
 
 }  // namespace
 
-Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
-                   const std::vector<uint32_t>& palette, const Cells& cells, int padding) {
-  const CellRenderer renderer = RendererFor(path, sheet, glyph_width, glyph_height, palette, cells);
+namespace {
 
+// Draws `cells` (over `shown` when it is given) into a padded picture and returns it tight.
+Picture RenderInto(const CellRenderer& renderer, int glyph_width, int glyph_height,
+                   const Cells* shown, const Cells& cells, int padding) {
   Picture out;
   out.width = cells.columns * glyph_width;
   out.height = cells.rows * glyph_height;
   const int row_bytes = out.width * 4;
   const int pitch = row_bytes + padding;
   std::vector<uint8_t> padded(static_cast<size_t>(pitch) * out.height, kSentinel);
-  renderer.Draw({cells.glyphs.data(), cells.attributes.data(), cells.columns, cells.rows},
-                {padded.data(), pitch});
+  FrameCells frame{cells.glyphs.data(), cells.attributes.data(), cells.columns, cells.rows};
+  if (shown != nullptr) {
+    renderer.Draw({shown->glyphs.data(), shown->attributes.data(), cells.columns, cells.rows},
+                  {padded.data(), pitch});
+    frame.shown_glyphs = shown->glyphs.data();
+    frame.shown_attributes = shown->attributes.data();
+  }
+  std::vector<uint8_t> changed_rows(static_cast<size_t>(cells.rows));
+  MarkChangedRows(frame, changed_rows.data());
+  if (shown != nullptr) frame.changed_rows = changed_rows.data();
+  renderer.Draw(frame, {padded.data(), pitch});
 
   out.pitch = row_bytes;
   for (int y = 0; y < out.height; ++y) {
@@ -115,6 +125,25 @@ Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_h
     ExpectSentinels(row + row_bytes, row + pitch, "row " + std::to_string(y));
   }
   return out;
+}
+
+}  // namespace
+
+Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                   const std::vector<uint32_t>& palette, const Cells& cells, int padding) {
+  const CellRenderer renderer = RendererFor(path, sheet, glyph_width, glyph_height, palette, cells);
+  return RenderInto(renderer, glyph_width, glyph_height, nullptr, cells, padding);
+}
+
+Picture RenderOverWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                       const std::vector<uint32_t>& palette, const Cells& shown, const Cells& cells,
+                       int padding) {
+  // Prepared for the cells of both frames, as a renderer is for every frame of its movie.
+  Cells both = shown;
+  both.glyphs.insert(both.glyphs.end(), cells.glyphs.begin(), cells.glyphs.end());
+  both.attributes.insert(both.attributes.end(), cells.attributes.begin(), cells.attributes.end());
+  const CellRenderer renderer = RendererFor(path, sheet, glyph_width, glyph_height, palette, both);
+  return RenderInto(renderer, glyph_width, glyph_height, &shown, cells, padding);
 }
 
 Picture RenderPlanarWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,

@@ -34,6 +34,12 @@ bool IsIndexed(Path path);
 Picture RenderWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
                    const std::vector<uint32_t>& palette, const Cells& cells, int padding = 8);
 
+// `cells` drawn over a picture that shows `shown` (a frame of the same size, drawn whole first),
+// passing over the cells the two share; checked and returned as above.
+Picture RenderOverWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,
+                       const std::vector<uint32_t>& palette, const Cells& shown, const Cells& cells,
+                       int padding = 8);
+
 // The same drawn into red, green and blue planes with `padding` sentinels after each row, checked
 // as above, and returned as the packed picture they make.
 Picture RenderPlanarWith(Path path, const Picture& sheet, int glyph_width, int glyph_height,

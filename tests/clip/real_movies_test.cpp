@@ -122,6 +122,40 @@ TEST_P(ClipRealMovieTest, ThreadsDrawingAtOnceGetTheFramesOneThreadGets) {
   EXPECT_EQ(differing.load(), 0) << "frames that differ from the one-thread drawing";
 }
 
+// The frames in order drawn over the picture that shows the one before, and then after random
+// seeks and steps (back, ahead, in place, past either end), with every font: each picture is
+// exactly the frame drawn whole into a fresh picture.
+TEST_P(ClipRealMovieTest, FramesDrawnOverTheShownOneAreTheWholeDrawings) {
+  for (const char* font : {"curses_640x300.bmp", "curses_800x600.bmp", "curses_square_16x16.bmp"}) {
+    const Drawn drawn = Draw(font);
+    const ClipProperties& p = drawn.clip->properties();
+    ASSERT_GT(p.num_frames, 0);
+    std::vector<int> order(static_cast<size_t>(p.num_frames));
+    for (int n = 0; n < p.num_frames; ++n) order[static_cast<size_t>(n)] = n;
+    std::mt19937 random(20270104);
+    for (int i = 0; i < 300; ++i) {
+      const int step = static_cast<int>(random() % 8);
+      const int last = order.back();
+      order.push_back(step == 0   ? static_cast<int>(random() % p.num_frames)
+                      : step == 1 ? last
+                      : step == 2 ? last - 1
+                      : step == 3 ? (i % 2 == 0 ? -3 : p.num_frames + 5)
+                                  : last + 1);
+    }
+    std::vector<uint8_t> picture(static_cast<size_t>(p.width) * p.height * 4);
+    DrawnPicture shown;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const int n = order[i];
+      drawn.clip->DrawFrameOver(n, {picture.data(), p.width * 4}, shown);
+      const Picture whole = DrawnFrame(*drawn.clip, n);
+      if (picture != whole.bytes) {
+        FAIL() << font << ": frame " << n << " (step " << i << ") differs from its whole drawing";
+      }
+      EXPECT_EQ(shown.frame(), std::clamp(n, 0, p.num_frames - 1));
+    }
+  }
+}
+
 // Frame 0 of each movie, and the frame with the most pixels unlike its first (frame 0 often is
 // still dark: the movies fade in), as PNG files for a person to look at.
 TEST_P(ClipRealMovieTest, WritesFramesForAPersonToLookAt) {

@@ -222,6 +222,54 @@ TEST_P(RendererTest, PlanesHoldThePackedPictureRowsTopFirst) {
   MatchTheFormula(GetParam(), {128, 256, 16, 100, 128, 256}, 13, 24, RenderPlanarWith);
 }
 
+// A frame drawn over the one before it passes over the cells they share: the picture must end as
+// a whole drawing of the frame, whichever cells changed (a glyph, an attribute, only its unused
+// bit 7, a lone last cell of a row, a pair's one cell) and whatever the glyph width.
+TEST_P(RendererTest, DrawingOverTheShownFrameLeavesWhatAWholeDrawingLeaves) {
+  std::mt19937 random(20270104);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<uint32_t> palette;
+  for (int i = 0; i < 16; ++i) palette.push_back(static_cast<uint32_t>(random()));
+  for (const int width : {16, 48, 128, 130, 256}) {
+    const int glyph_width = width / 16, glyph_height = 1 + below(14);
+    std::vector<Pixel> kinds;
+    for (int n = 1 + below(16); n > 0; --n) {
+      kinds.push_back({static_cast<uint8_t>(below(256)), static_cast<uint8_t>(below(256)),
+                       static_cast<uint8_t>(below(256)), static_cast<uint8_t>(below(256))});
+    }
+    const Picture sheet = MakeSheet(width, glyph_height * 16, below(9), [&](int, int) {
+      return kinds[static_cast<size_t>(below(static_cast<int>(kinds.size())))];
+    });
+    for (const int change_one_in : {1, 3, 40}) {
+      const Cells shown = MakeCells(1 + below(11), 1 + below(7), [&](int, int) {
+        return std::pair{below(256), below(256)};
+      });
+      Cells cells = shown;
+      for (size_t x = 0; x < cells.glyphs.size(); ++x) {
+        if (below(change_one_in) != 0) continue;
+        switch (below(3)) {
+          case 0:
+            cells.glyphs[x] = static_cast<uint8_t>(cells.glyphs[x] + 1 + below(255));
+            break;
+          case 1:
+            cells.attributes[x] = static_cast<uint8_t>(cells.attributes[x] + 1 + below(127));
+            break;
+          default:
+            cells.attributes[x] ^= 0x80;
+        }
+      }
+      SCOPED_TRACE(std::to_string(width) + " pixels wide sheet, " + std::to_string(cells.columns) +
+                   "x" + std::to_string(cells.rows) + " cells, one in " +
+                   std::to_string(change_one_in) + " changed");
+      const Picture out = RenderOverWith(GetParam(), sheet, glyph_width, glyph_height, palette,
+                                         shown, cells, below(9));
+      EXPECT_EQ(
+          FirstDifference(out, ReferenceDrawing(sheet, glyph_width, glyph_height, palette, cells)),
+          "");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWay, RendererTest,
                          ::testing::Values(Path::kIndexed, Path::kIndexedPortable, Path::kTiles,
                                            Path::kTilesPortable, Path::kDirect),

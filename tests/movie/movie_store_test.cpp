@@ -201,16 +201,28 @@ TEST(MovieStoreEmptyTest, AMovieWithoutFramesHoldsNothing) {
   }
 }
 
-// The bound: a few chunks per hardware thread, fewer when chunks are huge, never below 2, and
-// never more than the movie has.
-TEST(ChunkCacheCapacityTest, FollowsThreadsChunkSizeAndChunkCount) {
-  const size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  const size_t by_threads = std::clamp<size_t>(2 * threads, 4, 64);
-  EXPECT_EQ(DefaultChunkCacheCapacity(800000, 1000), by_threads);
-  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{64} << 20, 1000), std::min<size_t>(4, by_threads));
-  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{1} << 40, 1000), 2u);
-  EXPECT_EQ(DefaultChunkCacheCapacity(800000, 3), 3u);
-  EXPECT_EQ(DefaultChunkCacheCapacity(uint64_t{1} << 40, 1), 1u);
+// The bound: the chunks that fit in 32 MiB, from 4 to 64, fewer when chunks are huge, never
+// below 2, never more than the movie has, whatever the machine.
+TEST(ChunkCacheCapacityTest, FollowsChunkSizeAndChunkCountAlone) {
+  struct Case {
+    uint64_t chunk_bytes;
+    size_t chunk_count;
+    size_t expected;
+  };
+  const uint64_t mib = uint64_t{1} << 20;
+  for (const Case& c : std::vector<Case>{{800000, 1000, 41},
+                                         {100000, 1000, 64},
+                                         {4 * mib, 1000, 8},
+                                         {16 * mib, 1000, 4},
+                                         {64 * mib, 1000, 4},
+                                         {100 * mib, 1000, 2},
+                                         {uint64_t{1} << 40, 1000, 2},
+                                         {800000, 3, 3},
+                                         {uint64_t{1} << 40, 1, 1},
+                                         {0, 1000, 64}}) {
+    EXPECT_EQ(DefaultChunkCacheCapacity(c.chunk_bytes, c.chunk_count), c.expected)
+        << c.chunk_bytes << " bytes a chunk, " << c.chunk_count << " chunks";
+  }
 }
 
 // An inflation that fails (here: out of memory, as the host's process may be) reaches every

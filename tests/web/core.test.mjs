@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import {
@@ -65,6 +65,27 @@ after(async () => {
   rmSync(tree, { recursive: true, force: true });
 });
 
+// A 24-bit BMP (the game's kind of font file) stretched to glyphs `glyphWidth` wide, nearest
+// pixel: as many kinds of pixel as the original, in glyphs of another width.
+function stretchedBmp(from, to, glyphWidth) {
+  const bmp = readFileSync(from);
+  const offset = bmp.readUInt32LE(10), width = bmp.readInt32LE(18), height = bmp.readInt32LE(22);
+  const newWidth = glyphWidth * 16;
+  const rowIn = Math.ceil((width * 3) / 4) * 4, rowOut = Math.ceil((newWidth * 3) / 4) * 4;
+  const out = Buffer.alloc(54 + rowOut * height);
+  bmp.copy(out, 0, 0, 54);
+  out.writeUInt32LE(out.length, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeInt32LE(newWidth, 18);
+  out.writeUInt32LE(rowOut * height, 34);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < newWidth; x++) {
+      bmp.copy(out, 54 + y * rowOut + 3 * x, offset + y * rowIn + 3 * Math.floor((x * width) / newWidth), offset + y * rowIn + 3 * Math.floor((x * width) / newWidth) + 3);
+    }
+  }
+  writeFileSync(to, out);
+}
+
 // The command's digests of the example with the bundled look's tileset and palette.
 function exampleDigests() {
   return commandFrameMd5(join(examples, "example.cmv"), [
@@ -115,13 +136,44 @@ for (const name of browserNames) {
         }
       });
 
-      await t.test("glyphs 16, 8 and 2 pixels wide", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
+      await t.test("frameView in order and after random seeks", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
+        const look = gameFolderLook();
+        for (const movie of gameMovies) {
+          const expected = commandFrameMd5(join(dfdata, "data/initial_movies", movie), ["--dfdir", dfdata]);
+          const last = expected.frames - 1;
+          // Every frame in order, then jumps, steps back, the same frame again and runs ahead.
+          let state = expected.frames * 7919;
+          const random = (n) => (state = (state * 1103515245 + 12345) % 2147483648) % n;
+          const order = [...Array(expected.frames).keys()];
+          for (let i = 0; i < 400; i++) {
+            const at = order[order.length - 1];
+            const step = random(6);
+            order.push(step === 0 ? random(expected.frames) : step === 1 ? at : step === 2 ? Math.max(at - 1, 0) : Math.min(at + 1, last));
+          }
+          const growAt = expected.frames + 200;
+          const md5s = await page.evaluate((u, l, n, o, g) => window.frameViewMd5s(u, l, n, o, g),
+            `/dfdata/data/initial_movies/${movie}`, look, movie, order, growAt);
+          const first = md5s.findIndex((md5, i) => md5 !== expected.md5s[order[i]]);
+          assert.equal(first, -1, `${movie}: step ${first} (frame ${order[first]}) differs from the command's`);
+        }
+      });
+
+      await t.test("glyphs 16, 8, 10, 12 and 2 pixels wide", { skip: !haveDfdata && `no game folder at ${dfdata}` }, async () => {
         const movie = join(dfdata, "data/initial_movies/toadyone.cmv");
         for (const font of ["curses_square_16x16.bmp", "curses_640x300.bmp"]) {
           const tileset = join(dfdata, "data/art", font);
           const expected = commandFrameMd5(movie, ["--dfdir", dfdata, "--tileset", tileset]);
           await same(`toadyone.cmv with ${font}`, "/dfdata/data/initial_movies/toadyone.cmv",
             { ...gameFolderLook(), tileset: `/dfdata/data/art/${font}` }, expected, "toadyone.cmv");
+        }
+        // The game's font of two kinds of pixel stretched to glyphs 10, 12 and 16 wide, which
+        // the SIMD core draws 8 pixels at a time, the last 8 of a row overlapping the ones before.
+        for (const width of [10, 12, 16]) {
+          const tileset = join(tree, `two-kinds-${width}.bmp`);
+          stretchedBmp(join(dfdata, "data/art/curses_640x300.bmp"), tileset, width);
+          const expected = commandFrameMd5(movie, ["--dfdir", dfdata, "--tileset", tileset]);
+          await same(`toadyone.cmv with two kinds ${width} wide`, "/dfdata/data/initial_movies/toadyone.cmv",
+            { ...gameFolderLook(), tileset: `/tree/two-kinds-${width}.bmp` }, expected, "toadyone.cmv");
         }
         // The refusal table's fixture movie and game folder: glyphs of 2 x 3 pixels.
         const game = {};

@@ -3,8 +3,9 @@
 // (which downloads no browser of its own). Firefox is driven over WebDriver BiDi, which
 // firefox-esr speaks itself: no geckodriver and no patched build are needed.
 import { createServer } from "node:http";
+import { createDeflate } from "node:zlib";
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { extname, join, normalize, resolve, sep, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
@@ -33,7 +34,12 @@ const types = {
 export function startServer(mounts) {
   const prefixes = Object.keys(mounts).sort((a, b) => b.length - a.length);
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    } catch {
+      return notFound(response);
+    }
     const prefix = prefixes.find((p) => path.startsWith(p));
     if (prefix === undefined) return notFound(response);
     const root = resolve(mounts[prefix]);
@@ -137,4 +143,21 @@ export function commandFrameMd5(movie, args) {
     else if (key === "fps") facts.fps = a;
   }
   return facts;
+}
+
+// A CMV of 80 x 25 cells whose one chunk, about a thousandth of `megabytes`, inflates to
+// `megabytes` of blank frames: the hostile movie a page must open without stalling.
+export async function writeInflatingMovie(path, megabytes) {
+  const deflate = createDeflate({ level: 9 });
+  const parts = [];
+  deflate.on("data", (part) => parts.push(part));
+  const zeros = Buffer.alloc(1 << 20);
+  for (let i = 0; i < megabytes; i++) if (!deflate.write(zeros)) await new Promise((go) => deflate.once("drain", go));
+  const ended = new Promise((done) => deflate.on("end", done));
+  deflate.end();
+  await ended;
+  const chunk = Buffer.concat(parts);
+  const head = Buffer.alloc(20);
+  [10000, 80, 25, 2, chunk.length].forEach((value, i) => head.writeInt32LE(value, i * 4));
+  writeFileSync(path, Buffer.concat([head, chunk]));
 }

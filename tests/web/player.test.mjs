@@ -10,7 +10,8 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync,
 import { deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { browserNames, commandFrameMd5, glyphreelCommand, dfdata, launchBrowser, openPage, startServer, top, webBuild } from "./harness.mjs";
+import { browserNames, commandFrameMd5, glyphreelCommand, dfdata, launchBrowser, openPage, startServer, top, webBuild,
+  writeInflatingMovie } from "./harness.mjs";
 
 const examples = join(top, "examples");
 const haveDfdata = existsSync(join(dfdata, "data/init/init.txt"));
@@ -45,6 +46,15 @@ const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--col
 
 before(async () => {
   writeCcmv(join(scratch, "hundred.ccmv"), 300);
+  await writeInflatingMovie(join(scratch, "inflating.cmv"), 1100);
+  writeCcmv(join(scratch, "short.ccmv"), 30);
+  writeFileSync(join(scratch, "100% done.cmv"), readFileSync(join(examples, "example.cmv")));
+  // 2890 x 1410 cells of one blank frame: 23120 x 18330 pixels in the bundled 8 x 13 font.
+  const wide = Buffer.alloc(2890 * 1410 * 2);
+  const chunk = deflateSync(wide, { level: 9 });
+  const head = Buffer.alloc(20);
+  [10000, 2890, 1410, 2, chunk.length].forEach((value, i) => head.writeInt32LE(value, i * 4));
+  writeFileSync(join(scratch, "huge-picture.cmv"), Buffer.concat([head, chunk]));
   const example = readFileSync(join(examples, "example.cmv"));
   writeFileSync(join(scratch, "wrapped.cmv"), deflateSync(example));
   for (const level of [1, 9]) writeFileSync(join(scratch, `wrapped-${level}.cmv`), deflateSync(example, { level }));
@@ -86,7 +96,7 @@ async function inPage(page, name, ...args) {
 async function waitForFrame(page, frame, what) {
   await page.evaluate(async (module, n) => {
     const c = await import(module);
-    await c.waitFor(() => c.player().movie && c.player().player.currentFrame === n && !c.message(), `frame ${n}`);
+    await c.waitFor(() => c.player().movie && c.player().player.shownFrame === n && !c.message(), `frame ${n}`);
   }, checks, frame);
   const shown = await inPage(page, "shownMd5");
   assert.equal(shown.frame, frame, what);
@@ -233,6 +243,151 @@ for (const name of browserNames) {
         }
         assert.deepEqual(page.problems, []);
         await page.close();
+      });
+
+      await t.test("a movie inflating past 1 GB never stalls the page, and its memory is given back", async () => {
+        const page = await openPage(browser, `${server.url}/player-tests/embed.html`);
+        // A heartbeat on the page: the longest gap between two of its turns is the longest
+        // time the page could not draw or take a key (the core on this thread took seconds).
+        const opened = await page.evaluate(async (module) => {
+          const c = await import(module);
+          let longest = 0;
+          let last = performance.now();
+          let beating = true;
+          const beat = () => {
+            const now = performance.now();
+            longest = Math.max(longest, now - last);
+            last = now;
+            if (beating) setTimeout(beat, 0);
+          };
+          beat();
+          c.player().setAttribute("src", "/scratch/inflating.cmv");
+          await c.waitFor(() => c.player().movie || /Glyphreel: /.test(c.message()), "the inflating movie", 120);
+          await c.waitFor(() => c.player().player.shownFrame === 0 || c.message(), "its first frame", 60);
+          beating = false;
+          return { longest, frames: c.player().movie.frames, memory: await c.player().movie.memory() };
+        }, checks);
+        assert.ok(opened.frames > 250000, `${opened.frames} frames`);
+        t.diagnostic(`longest stall while opening: ${opened.longest.toFixed(1)} ms`);
+        assert.ok(opened.longest < 200, `the page stalled ${opened.longest.toFixed(0)} ms while the movie opened`);
+        assert.ok(opened.memory.wasmBytes > 1100 * 1048576, `the worker held ${opened.memory.wasmBytes} bytes`);
+        // The next movie's core is a fresh one, whatever the last one held.
+        const after = await page.evaluate(async (module) => {
+          const c = await import(module);
+          c.player().setAttribute("src", "/examples/example.cmv");
+          await c.waitFor(() => c.player().movie?.frames === 125, "the small movie");
+          return c.player().movie.memory();
+        }, checks);
+        assert.ok(after.wasmBytes < 64 * 1048576, `after closing the large movie the core holds ${after.wasmBytes} bytes`);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+
+      await t.test("the element's keys, full screen, markers and loop count", async () => {
+        const query = new URLSearchParams({ src: "/examples/example.cmv", markers: "0:01 One, 0:03 Three" });
+        const page = await openPage(browser, `${server.url}/player-tests/embed.html?${query}`);
+        await waitForFrame(page, 0, "opened");
+        const control = (selector) => page.evaluateHandle((s) => document.querySelector("glyphreel-player").shadowRoot.querySelector(s), selector);
+        const state = () => page.evaluate(() => {
+          const { player } = document.querySelector("glyphreel-player");
+          return { frame: player.shownFrame, paused: player.paused, speed: player.speed };
+        });
+        const settle = (frame) => page.evaluate(async (module, n) => {
+          const c = await import(module);
+          await c.waitFor(() => c.player().player.shownFrame === n, `frame ${n}`);
+        }, checks, frame);
+        // After a click on each control the player's keys still do what they say.
+        for (const selector of [".play", ".seek", ".loop", ".speed", ".zoom", "canvas"]) {
+          await (await control(selector)).click();
+          await page.keyboard.press("Escape");
+          await page.keyboard.press("Home");
+          await settle(0);
+          await page.keyboard.press(".");
+          await settle(1);
+          await page.keyboard.press("5");
+          await settle(62);
+          await page.keyboard.press("ArrowLeft");
+          await settle(0);
+          const speed = (await state()).speed;
+          await page.keyboard.press("]");
+          assert.equal((await state()).speed, Math.min(8, speed * 2), `] after a click on ${selector}`);
+          await page.keyboard.press("=");
+          await page.keyboard.press("k");
+          assert.equal((await state()).paused, false, `k after a click on ${selector}`);
+          await page.keyboard.press(" ");
+          assert.equal((await state()).paused, true, `space after a click on ${selector}`);
+        }
+        // Markers: on the seek bar, and m / M jump between them, each telling its marker.
+        const marks = await page.evaluate(() => [...document.querySelector("glyphreel-player").shadowRoot.querySelectorAll(".mark")]
+          .map((mark) => ({ left: mark.style.left, name: mark.getAttribute("aria-label") })));
+        assert.deepEqual(marks.map((m) => m.name), ["marker: One at 0:01.00", "marker: Three at 0:03.00"]);
+        assert.deepEqual(marks.map((m) => parseFloat(m.left).toFixed(2)), [((100 * 25) / 124).toFixed(2), ((100 * 75) / 124).toFixed(2)]);
+        assert.deepEqual(await page.evaluate(() => document.querySelector("glyphreel-player").markers),
+          [{ frame: 25, label: "One", time: 1 }, { frame: 75, label: "Three", time: 3 }]);
+        await page.evaluate(() => {
+          window.markers = [];
+          document.querySelector("glyphreel-player").addEventListener("marker", (e) => window.markers.push(e.detail.label));
+        });
+        for (const [key, frame] of [["m", 25], ["m", 75], ["M", 25]]) {
+          await page.keyboard.press(key);
+          await settle(frame);
+        }
+        assert.deepEqual(await page.evaluate(() => window.markers), ["One", "Three", "One"]);
+        // Full screen holds the picture and the seek bar, which takes a click there.
+        await (await control(".full")).click();
+        const full = await page.evaluate(async (module) => {
+          const c = await import(module);
+          await c.waitFor(() => document.fullscreenElement === c.player(), "full screen");
+          await new Promise((go) => requestAnimationFrame(() => requestAnimationFrame(go)));
+          const root = c.player().shadowRoot;
+          const box = root.querySelector(".seek").getBoundingClientRect();
+          const picture = root.querySelector("canvas").getBoundingClientRect();
+          const hit = root.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          return { hit: hit?.className, bottom: box.bottom, height: innerHeight, picture: picture.height };
+        }, checks);
+        assert.equal(full.hit, "seek", "the seek bar is on top in full screen");
+        assert.ok(full.bottom <= full.height && full.picture > 0, JSON.stringify(full));
+        await page.keyboard.press(".");
+        await settle(26);
+        await page.evaluate(() => document.exitFullscreen());
+        // loop="3": three plays, then the end.
+        await page.evaluate(() => {
+          window.events.length = 0;
+          const element = document.querySelector("glyphreel-player");
+          element.removeAttribute("markers");
+          element.setAttribute("loop", "3");
+          element.setAttribute("autoplay", "");
+          element.setAttribute("src", "/scratch/short.ccmv");
+        });
+        const plays = await page.evaluate(async (module) => {
+          const c = await import(module);
+          await c.waitFor(() => window.events.some((e) => e.type === "ended"), "the end of three plays");
+          const frames = window.events.filter((e) => e.type === "timeupdate").map((e) => e.frame);
+          return { wraps: frames.filter((f, i) => i > 0 && f < frames[i - 1]).length, last: frames[frames.length - 1] };
+        }, checks);
+        assert.deepEqual(plays, { wraps: 2, last: 29 });
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+
+      await t.test("what cannot be shown or used is said", async () => {
+        // A picture beyond any canvas: refused in words, never a blank canvas.
+        const page = await openPage(browser, `${server.url}/player-tests/embed.html?src=/scratch/huge-picture.cmv`);
+        const refusal = await page.evaluate(async (module) => {
+          const c = await import(module);
+          return c.waitFor(() => /Glyphreel: /.test(c.message()) && c.message(), "the refusal");
+        }, checks);
+        assert.match(refusal, /^Glyphreel: the movie's picture is 23,120 x 18,330 pixels .*beyond what a browser's canvas takes: at most 268,435,456 pixels/);
+        await page.close();
+        // A '%' in the link's movie, and a start that is no time.
+        const link = await openPage(browser, `${server.url}/index.html#movie=/scratch/100%25%20done.cmv&t=junk&speed=9&autoplay=0`);
+        await waitForFrame(link, 0, "the % link");
+        const said = await link.evaluate(() => ({ file: document.querySelector("#facts dd").textContent, notices: document.getElementById("notices").textContent }));
+        assert.equal(said.file, "100% done.cmv");
+        assert.match(said.notices, /t=junk: give a time or frame, as 1:23, 83\.5 or f120/);
+        assert.match(said.notices, /speed=9: give a speed from 0\.25 to 8/);
+        assert.deepEqual(link.problems, []);
+        await link.close();
       });
 
       await t.test("a movie wrapped at any zlib level is unwrapped, a plain one that begins as zlib does is not", async () => {

@@ -28,11 +28,19 @@ namespace {
 
 using glyphreel::MovieClip;
 
+// An open movie and the picture it draws into, made when it opens, which remembers the
+// frame it shows so that the next one in order redraws only the cells that changed.
+struct OpenMovie {
+  std::unique_ptr<const MovieClip> clip;
+  std::vector<uint8_t> picture;
+  glyphreel::DrawnPicture drawn;
+};
+
 // The open movies by handle. Each clip draws R, G, B, A pixels, as the page's pictures are; its
 // rows, which the host family keeps bottom-up, are laid top first by drawing from the last row
 // of the page's picture up.
-std::map<int, std::unique_ptr<const MovieClip>>& Movies() {
-  static std::map<int, std::unique_ptr<const MovieClip>> movies;
+std::map<int, OpenMovie>& Movies() {
+  static std::map<int, OpenMovie> movies;
   return movies;
 }
 
@@ -42,7 +50,13 @@ std::string answer;  // the text gr_font_candidates gives, until its next call
 
 const MovieClip* Find(int handle) {
   const auto found = Movies().find(handle);
-  return found == Movies().end() ? nullptr : found->second.get();
+  return found == Movies().end() ? nullptr : found->second.clip.get();
+}
+
+// The picture of a top-first page picture of `p`'s size at `rgba`, as the clip draws it.
+glyphreel::PictureView TopFirst(const glyphreel::ClipProperties& p, uint8_t* rgba) {
+  const int row_bytes = p.width * 4;
+  return {rgba + static_cast<size_t>(p.height - 1) * row_bytes, -row_bytes};
 }
 
 // The failure being handled, worded as the plug-in words a failed frame.
@@ -80,8 +94,18 @@ EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, con
     args.channel_order = glyphreel::ChannelOrder::kRgba;
     glyphreel::web::WebCreationHost host;
     std::unique_ptr<const MovieClip> opened = glyphreel::CreateMovieClip(std::move(args), host);
+    // Its picture is made now, so that one too large for the memory is refused on opening.
+    OpenMovie movie;
+    const glyphreel::ClipProperties& p = opened->properties();
+    movie.clip = std::move(opened);
+    try {
+      movie.picture.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4);
+    } catch (const std::bad_alloc&) {
+      last_error = "Glyphreel: out of memory while opening the movie";
+      return 0;
+    }
     const int handle = next_handle++;
-    Movies()[handle] = std::move(opened);
+    Movies()[handle] = std::move(movie);
     return handle;
   } catch (...) {
     last_error = glyphreel::CreationFailureMessage();
@@ -124,18 +148,40 @@ EMSCRIPTEN_KEEPALIVE int gr_draw_rgba(int handle, int n, uint8_t* rgba) {
     last_error = "Glyphreel: no such movie is open";
     return -1;
   }
-  const MovieClip& clip = *found->second;
+  const MovieClip& clip = *found->second.clip;
   const glyphreel::ClipProperties& p = clip.properties();
   if (p.width <= 0 || p.height <= 0) return 0;
-  const int row_bytes = p.width * 4;
   try {
-    clip.DrawFrame(n, glyphreel::PictureView{rgba + static_cast<size_t>(p.height - 1) * row_bytes,
-                                             -row_bytes});
+    clip.DrawFrame(n, TopFirst(p, rgba));
   } catch (...) {
     last_error = DrawFailureMessage();
     return -1;
   }
   return 0;
+}
+
+// Draws frame n into the movie's own picture (width x height x 4 bytes) over the frame it
+// shows, and returns where the picture is: the same place for as long as the movie is open. Returns
+// 0 with the message in gr_last_error() when drawing fails, and for a picture of no pixels.
+EMSCRIPTEN_KEEPALIVE uint8_t* gr_frame_view(int handle, int n) {
+  const auto found = Movies().find(handle);
+  if (found == Movies().end()) {
+    last_error = "Glyphreel: no such movie is open";
+    return nullptr;
+  }
+  OpenMovie& movie = found->second;
+  const glyphreel::ClipProperties& p = movie.clip->properties();
+  if (p.width <= 0 || p.height <= 0) {
+    last_error = "Glyphreel: the movie's picture has no pixels";
+    return nullptr;
+  }
+  try {
+    movie.clip->DrawFrameOver(n, TopFirst(p, movie.picture.data()), movie.drawn);
+  } catch (...) {
+    last_error = DrawFailureMessage();
+    return nullptr;
+  }
+  return movie.picture.data();
 }
 
 // The rows of frame n's screen, top first, each followed by a line end; null, with the message

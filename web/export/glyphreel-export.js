@@ -18,6 +18,8 @@ const MAX_ENLARGED_WIDTH = 4096;
 const MAX_ENLARGED_HEIGHT = 2304;
 // GIF delays are whole hundredths of a second and players stretch delays below 2.
 const GIF_MAX_FPS = 50;
+// A GIF keeps its sides in 16 bits.
+const GIF_MAX_SIDE = 65535;
 
 export class ExportCancelled extends Error {
   constructor() {
@@ -52,6 +54,38 @@ export async function videoSupport(width = 1280, height = 720) {
   };
 }
 
+const ENCODER_NAMES = { mp4: "H.264", webm: "VP9 or VP8" };
+
+// Why `container` cannot be written at this size: no encoder at all, or one that takes smaller
+// pictures only; then the largest of this shape it takes is found and named, so the user knows
+// how small a tileset would do (GIF takes any size up to 65535 a side).
+async function encoderRefusal(container, width, height) {
+  const name = ENCODER_NAMES[container];
+  const takes = async (w, h) => {
+    const support = await videoSupport(w, h);
+    return support[container] !== null;
+  };
+  if (typeof VideoEncoder === "undefined" || !(await takes(320, 180))) {
+    return container === "mp4"
+      ? "this browser has no H.264 encoder for WebCodecs: write WebM or GIF instead"
+      : "this browser has no VP9 or VP8 encoder for WebCodecs: write MP4 or GIF instead";
+  }
+  // The largest scale of this picture the encoder takes, to a hundredth.
+  let low = 0;
+  let high = 1;
+  for (let i = 0; i < 7; i++) {
+    const mid = (low + high) / 2;
+    if (await takes(Math.max(2, Math.floor(width * mid)), Math.max(2, Math.floor(height * mid)))) low = mid;
+    else high = mid;
+  }
+  const size = videoSize(width, height);
+  const largest = videoSize(Math.max(2, Math.floor(width * low)), Math.max(2, Math.floor(height * low)));
+  return `the picture is too large for this browser's ${name} encoder: it is ${width} x ${height} pixels` +
+    (size.enlarge > 1 ? ` (${size.width} x ${size.height} enlarged)` : "") +
+    `, and the encoder takes pictures of this shape up to about ${largest.width} x ${largest.height}; ` +
+    `a smaller tileset makes a smaller picture, or write a GIF (up to ${GIF_MAX_SIDE} pixels a side)`;
+}
+
 function checkRange(movie, from, to) {
   const first = Math.max(0, Math.floor(from ?? 0));
   const end = Math.min(movie.frames, Math.floor(to ?? movie.frames));
@@ -71,12 +105,12 @@ async function forEachPicture(movie, first, end, { onProgress, signal }, emit) {
   let current = new Uint8ClampedArray(bytes);
   let next = new Uint8ClampedArray(bytes);
   let start = first;
-  movie.drawFrame(first, current);
+  await movie.drawFrame(first, current);
   let lastReport = 0;
   for (let n = first + 1; n <= end; n++) {
     if (signal?.aborted) throw new ExportCancelled();
     const more = n < end;
-    if (more) movie.drawFrame(n, next);
+    if (more) await movie.drawFrame(n, next);
     if (!more || !sameFrame(new Uint32Array(current.buffer), new Uint32Array(next.buffer))) {
       await emit(start, n - start, current);
       [current, next] = [next, current];
@@ -161,7 +195,7 @@ function codecString(codec, size, fps) {
 
 // The movie's frames [first, end) cut into `count` spans for encoders side by side; each cut
 // moved on past frames equal to the one before it, so a repeated frame is never encoded twice.
-function spans(movie, first, end, count) {
+async function spans(movie, first, end, count) {
   const bytes = movie.width * movie.height * 4;
   const a = new Uint8ClampedArray(bytes);
   const b = new Uint8ClampedArray(bytes);
@@ -169,9 +203,9 @@ function spans(movie, first, end, count) {
   for (let k = 1; k < count; k++) {
     let cut = Math.max(cuts[cuts.length - 1] + 1, first + Math.round(((end - first) * k) / count));
     if (cut >= end) break;
-    movie.drawFrame(cut - 1, a);
+    await movie.drawFrame(cut - 1, a);
     for (; cut < end; cut++) {
-      movie.drawFrame(cut, b);
+      await movie.drawFrame(cut, b);
       if (!sameFrame(new Uint32Array(a.buffer), new Uint32Array(b.buffer))) break;
     }
     if (cut >= end) break;
@@ -202,12 +236,7 @@ export async function exportVideo(movie, { container = "mp4", from, to, onProgre
   const [first, end] = checkRange(movie, from, to);
   const support = await videoSupport(movie.width, movie.height);
   const codec = support[container];
-  if (!codec) {
-    throw new Error(
-      container === "mp4"
-        ? "this browser has no H.264 encoder for WebCodecs: write WebM instead"
-        : "this browser has no VP9 or VP8 encoder for WebCodecs");
-  }
+  if (!codec) throw new Error(await encoderRefusal(container, movie.width, movie.height));
   const size = videoSize(movie.width, movie.height);
   const fps = movie.fpsNumerator / movie.fpsDenominator;
   const config = {
@@ -227,7 +256,7 @@ export async function exportVideo(movie, { container = "mp4", from, to, onProgre
   const at = (frame) => Math.round(((frame - first) * movie.fpsDenominator * 1e6) / movie.fpsNumerator);
   const cores = typeof navigator !== "undefined" && navigator.hardwareConcurrency ? navigator.hardwareConcurrency : 2;
   const encoders = Math.max(1, Math.min(MAX_ENCODERS, cores - 1, Math.floor((end - first) / FRAMES_PER_ENCODER)));
-  const parts = spans(movie, first, end, encoders);
+  const parts = await spans(movie, first, end, encoders);
   let done = 0;
   let lastReport = 0;
   const report = async () => {
@@ -345,6 +374,10 @@ function paletteOf(rgba, known) {
 // width, height, exactColours}.
 export async function exportGif(movie, { from, to, onProgress, signal } = {}) {
   const [first, end] = checkRange(movie, from, to);
+  if (movie.width > GIF_MAX_SIDE || movie.height > GIF_MAX_SIDE) {
+    throw new RangeError(`the picture is too large for a GIF: it is ${movie.width} x ${movie.height} pixels, and a GIF ` +
+      `takes at most ${GIF_MAX_SIDE} pixels a side`);
+  }
   const ticks = gifTicks(movie, first, end);
   const tickRate = ticks ? { num: GIF_MAX_FPS, den: 1 } : { num: movie.fpsNumerator, den: movie.fpsDenominator };
   const centiseconds = (tick) => Math.round((tick * tickRate.den * 100) / tickRate.num);
@@ -391,7 +424,7 @@ export async function exportGif(movie, { from, to, onProgress, signal } = {}) {
     for (let k = 0; k < ticks.length; k++) {
       if (signal?.aborted) throw new ExportCancelled();
       if (ticks[k] !== previous) {
-        movie.drawFrame(ticks[k], next);
+        await movie.drawFrame(ticks[k], next);
         if (previous < 0 || !sameFrame(new Uint32Array(last.buffer), new Uint32Array(next.buffer))) {
           addPicture(k, next);
           last = new Uint8ClampedArray(next);

@@ -7,6 +7,9 @@ import {
   formatTime,
   lookFromFolder,
   parseTime,
+  speedProblem,
+  timeProblem,
+  zoomProblem,
 } from "./glyphreel-player.js";
 import { FIND_SHORTCUTS, attachFindBox } from "./find-box.js";
 
@@ -14,7 +17,7 @@ const $ = (id) => document.getElementById(id);
 const player = $("player");
 
 const state = {
-  bytes: null,  // the movie as opened, for opening it again with another look
+  bytes: null,  // the movie file as opened, for opening it again with another look
   name: "",
   look: {},
   // What the look was made of, by name: {folder, tileset, colors}.
@@ -48,13 +51,10 @@ function openCurrent() {
   player.openBytes(state.bytes, state.name, state.look);
 }
 
-async function openMovieFile(file) {
-  try {
-    state.bytes = new Uint8Array(await file.arrayBuffer());
-  } catch (error) {
-    player.showMessage(`The browser cannot read ${file.name}: ${error.message || error}`);
-    return;
-  }
+// The file itself goes to the player's worker, which reads it there: the page never holds a
+// copy, however large the movie.
+function openMovieFile(file) {
+  state.bytes = file;
   state.name = file.name;
   openCurrent();
 }
@@ -177,7 +177,9 @@ function showFacts() {
     dd.textContent = value;
     facts.append(dt, dd);
   }
-  $("convert-start").disabled = false;
+  // A movie without frames has nothing to write.
+  $("convert-start").disabled = movie.frames === 0;
+  $("convert-start").title = movie.frames === 0 ? "the movie has no frames to convert" : "";
 }
 
 player.addEventListener("loadedmetadata", showFacts);
@@ -251,7 +253,7 @@ async function convert() {
     result.classList.toggle("error", error.name !== "ExportCancelled");
   } finally {
     progress.hidden = true;
-    $("convert-start").disabled = !player.movie;
+    $("convert-start").disabled = !player.movie || player.movie.frames === 0;
     $("convert-cancel").hidden = true;
     controller = null;
   }
@@ -299,17 +301,51 @@ function openFromLink() {
     return;
   }
   state.bytes = null;
-  state.name = decodeURIComponent(movie.split("/").pop());
-  for (const name of ["dfdir", "tileset", "colors", "zoom", "poster", "controls"]) {
-    if (params.has(name)) player.setAttribute(name, params.get(name));
-    else if (name !== "zoom") player.removeAttribute(name);
+  $("notices").textContent = "";
+  // URLSearchParams has decoded each value once: that is the address as the user wrote it. A
+  // '%' left in it that starts no escape is a '%' of the file's name.
+  const address = movie.replace(/%(?![0-9a-f]{2})/gi, "%25");
+  try {
+    state.name = fileName(new URL(address, document.baseURI));
+  } catch {
+    player.showMessage(`movie=${movie}: that is no address; give the movie's URL, as #movie=https://site/fort.cmv`);
+    return;
   }
-  if (params.has("speed")) player.setAttribute("speed", params.get("speed"));
-  if (params.has("t")) player.setAttribute("start", params.get("t"));
-  if (params.has("start")) player.setAttribute("start", params.get("start"));
-  player.toggleAttribute("loop", params.has("loop") && params.get("loop") !== "0");
+  // A value that cannot be used is said, with what would be taken, and left out.
+  const usable = (name, problem) => {
+    if (!params.has(name)) return false;
+    const text = problem(name, params.get(name));
+    if (text) linkNotice(text);
+    return !text;
+  };
+  for (const name of ["dfdir", "tileset", "colors", "poster", "controls", "markers"]) {
+    if (params.has(name) && (name !== "poster" || usable(name, timeProblem))) player.setAttribute(name, params.get(name));
+    else player.removeAttribute(name);
+  }
+  if (usable("zoom", zoomProblem)) player.setAttribute("zoom", params.get("zoom"));
+  if (usable("speed", speedProblem)) player.setAttribute("speed", params.get("speed"));
+  player.removeAttribute("start");
+  for (const name of ["t", "start"]) if (usable(name, timeProblem)) player.setAttribute("start", params.get(name));
+  const loop = params.get("loop");
+  if (loop === null || loop === "0") player.removeAttribute("loop");
+  else player.setAttribute("loop", loop);
   player.toggleAttribute("autoplay", params.get("autoplay") !== "0");
-  player.setAttribute("src", movie);
+  player.setAttribute("src", address);
+}
+
+function fileName(url) {
+  const last = url.pathname.split("/").pop() || "movie.cmv";
+  try {
+    return decodeURIComponent(last);
+  } catch {
+    return last;
+  }
+}
+
+function linkNotice(text) {
+  const line = document.createElement("div");
+  line.textContent = `The link's ${text}`;
+  $("notices").append(line);
 }
 
 window.addEventListener("hashchange", openFromLink);

@@ -13,6 +13,17 @@ export const SHORTCUTS: readonly [string, string][];
 export function parseTime(text: string | null | undefined): { seconds: number } | { frame: number } | null;
 export function formatTime(seconds: number): string;
 export function clampSpeed(speed: unknown): number;
+/** "fit", "fit-width", "fit-height" or a whole zoom "1" to "16"; anything else null. */
+export function parseZoom(text: string | null | undefined): string | null;
+/** "0:10 Siege, 1:30 The flood": the markers, and a sentence for each part that is none. */
+export function parseMarkers(text: string | null | undefined, label?: string): {
+  markers: { time: { seconds: number } | { frame: number }; label: string }[];
+  problems: string[];
+};
+/** What is wrong with `label`=`text` and what would be taken, or null when it can be used. */
+export function timeProblem(label: string, text: string): string | null;
+export function speedProblem(label: string, text: string): string | null;
+export function zoomProblem(label: string, text: string): string | null;
 
 /** A file the page could not fetch or read (not a refusal of the core). */
 export class GlyphreelLoadError extends Error {
@@ -63,21 +74,79 @@ export interface PlayerEventMap {
   ended: Event;
   ratechange: Event;
   loopchange: Event;
+  /** A marker's frame reached, by playing or a jump. */
+  marker: CustomEvent<{ index: number; frame: number; label: string }>;
+  /** Drawing a frame failed: the message in `detail`. */
+  error: CustomEvent<string>;
 }
+
+/**
+ * A movie opened in a worker of its own (as openInWorker gives it): its frames come back later,
+ * and close() ends the worker, giving all its memory back.
+ */
+export interface WorkerMovie {
+  readonly width: number;
+  readonly height: number;
+  readonly frames: number;
+  readonly fpsNumerator: number;
+  readonly fpsDenominator: number;
+  readonly fps: number;
+  readonly grid: { columns: number; rows: number } | null;
+  readonly closed: boolean;
+  /** Frame n copied into `rgba` (width x height x 4 bytes), which is given back. */
+  drawFrame(n: number, rgba: Uint8ClampedArray | Uint8Array): Promise<Uint8ClampedArray | Uint8Array>;
+  /** Frame n over a buffer of the movie's; give it back with release() once it is drawn. */
+  frameImage(n: number): Promise<ImageData>;
+  release(image: ImageData): void;
+  /** As Movie.frameText and Movie.find, answered later. */
+  frameText(n: number): Promise<string>;
+  /** The text of frame n when it is the frame last drawn (it comes with the picture), or null. */
+  shownText(n: number): string | null;
+  find(text: string, options?: FindOptions): Promise<TextHit[]>;
+  /** The bytes the worker's core holds. */
+  memory(): Promise<{ wasmBytes: number }>;
+  close(): void;
+}
+
+/**
+ * Opens a movie in a worker of its own: `source` its URL, a Blob or bytes; `look` the files
+ * as openMovie takes them or the URLs as fetchLook takes them. A movie repair would mend comes
+ * back as `repair`, with open() for what it keeps. `signal` cancels, ending the worker.
+ */
+export function openInWorker(
+  source: { url: string } | { blob: Blob } | { bytes: Uint8Array },
+  look: { files: Look } | { urls: { dfdir?: string | null; tileset?: string | null; colors?: string | null }; base: string },
+  name: string,
+  options?: { onProgress?: (progress: { phase: "download" | "open"; loaded: number; total: number }) => void; signal?: AbortSignal },
+): Promise<
+  | { movie: WorkerMovie; notices: string[]; repair?: undefined }
+  | { repair: { framesKept: number; dropped: string[]; open(): Promise<WorkerMovie>; close(): void }; message: string; notices: string[]; movie?: undefined }
+>;
+
+/** The largest picture a browser's canvas is sure to take. */
+export const MAX_CANVAS_SIDE: number;
+export const MAX_CANVAS_PIXELS: number;
+/** Why a width x height picture cannot be shown on a canvas, or null when it can. */
+export function canvasRefusal(width: number, height: number): string | null;
 
 /** Shows a movie on a canvas at the movie's own timing. */
 export class Player extends EventTarget {
   constructor(canvas: HTMLCanvasElement);
   readonly canvas: HTMLCanvasElement;
-  readonly movie: Movie | null;
-  /** Takes a movie from openMovie; the one before is closed. */
-  setMovie(movie: Movie): void;
+  readonly movie: Movie | WorkerMovie | null;
+  /**
+   * Takes a movie from openMovie or a WorkerMovie; the one before is closed. A picture larger
+   * than a browser's canvas takes is refused with a GlyphreelError naming both sizes.
+   */
+  setMovie(movie: Movie | WorkerMovie): void;
   close(): void;
   readonly frames: number;
   readonly fps: number;
   /** Seconds. */
   readonly duration: number;
   readonly currentFrame: number;
+  /** The frame on the canvas (-1 before the first is drawn): a WorkerMovie's come later. */
+  readonly shownFrame: number;
   /** Seconds. */
   readonly currentTime: number;
   readonly paused: boolean;
@@ -85,6 +154,12 @@ export class Player extends EventTarget {
   /** 0.25 to 8. */
   speed: number;
   loop: boolean;
+  /** How many times a looping movie plays in all; Infinity (the default) until paused. */
+  loopCount: number;
+  /** Named places, in frame order. */
+  markers: { frame: number; label: string }[];
+  /** To the next marker (1) or the one before (-1); false when there is none that way. */
+  jumpToMarker(direction: 1 | -1): boolean;
   play(): void;
   pause(): void;
   toggle(): void;
@@ -99,19 +174,29 @@ export class Player extends EventTarget {
 }
 
 /**
- * <glyphreel-player src dfdir tileset colors autoplay loop speed start poster zoom controls>.
- * Events: those of the Player, and "error" / "notice" / "repairable" (CustomEvent, the text or
- * the Repair in `detail`).
+ * <glyphreel-player src dfdir tileset colors autoplay loop speed start poster zoom markers
+ * preload controls>. The movie opens and draws in a worker of the element's own.
+ * Events: those of the Player, and "error" / "notice" (CustomEvent, the text in `detail`),
+ * "repairable" ({framesKept, dropped}) and "progress" ({phase: "download" | "open", loaded,
+ * total}).
  */
 export class GlyphreelPlayerElement extends HTMLElement {
   readonly player: Player;
-  readonly movie: Movie | null;
+  readonly movie: WorkerMovie | null;
+  /** The markers attribute's, in the open movie's frames. */
+  readonly markers: { time: number; frame: number; label: string }[];
   /** The movie's grid in cells. */
   readonly grid: { columns: number; rows: number } | null;
   readonly notices: string[];
+  /** Plays; with preload="none", loads the movie first. */
   play(): void;
   pause(): void;
+  toggle(): void;
   seek(seconds: number): void;
+  /** Cancels a download or an opening under way. */
+  cancel(): void;
+  /** Ends the movie's worker (removing the element does too). */
+  dispose(): void;
   /** The moments `text` was on the screen, in movie order. */
   find(text: string, options?: FindOptions): Promise<TextHit[]>;
   /** The shown frame's text, rows ending "\n"; or only a rectangle of its cells. */
@@ -125,7 +210,7 @@ export class GlyphreelPlayerElement extends HTMLElement {
   /** A message in place of the picture. */
   showMessage(text: string, kind?: "error" | "info", action?: { label: string; run: () => void }): void;
   /** Opens a recording the page holds, with the look given (the bundled look by default). */
-  openBytes(bytes: Uint8Array, name: string, look?: Look, missing?: string[]): Promise<void>;
+  openBytes(bytes: Uint8Array | Blob, name: string, look?: Look, missing?: string[]): Promise<void>;
 }
 
 declare global {

@@ -62,6 +62,13 @@ export class Movie {
   readonly fpsDenominator: number;
   /** fpsNumerator / fpsDenominator. */
   readonly fps: number;
+  /**
+   * Frame n as RGBA, top row first, in the movie's own picture, with no copy: valid until the next
+   * frameView or drawFrame of this movie, which draws over it (the next frame redraws only the
+   * cells that changed). Read it, never write it. An ImageData (a plain {data, width, height}
+   * where ImageData does not exist).
+   */
+  frameView(n: number): ImageData;
   /** Draws frame n as RGBA, top row first, into rgba (width x height x 4 bytes); returns rgba. */
   drawFrame<T extends Uint8ClampedArray | Uint8Array>(n: number, rgba: T): T;
   /** Frame n's screen as text: its rows, top first, as wide as the grid, each ending "\n". */

@@ -3,9 +3,7 @@
 //
 //   import { openMovie } from "./glyphreel.js";
 //   const movie = await openMovie(bytes, { gameFolder: { "data/init/init.txt": initBytes, ... } });
-//   const rgba = new Uint8ClampedArray(movie.width * movie.height * 4);
-//   movie.drawFrame(0, rgba);
-//   context.putImageData(new ImageData(rgba, movie.width, movie.height), 0, 0);
+//   context.putImageData(movie.frameView(0), 0, 0);
 //   movie.close();
 //
 // The look is what Glyphreel()'s DFdir, tileset and colors are: `gameFolder` (the folder's files
@@ -78,7 +76,7 @@ function makeCore(module, simd) {
     fpsNumerator: module.cwrap("gr_fps_numerator", "number", ["number"]),
     fpsDenominator: module.cwrap("gr_fps_denominator", "number", ["number"]),
     // Called for every frame, so straight, without cwrap's conversions: its arguments are numbers.
-    draw: module._gr_draw_rgba,
+    frameView: module._gr_frame_view,
     lastError: () => module.UTF8ToString(module._gr_last_error()),
     refusal: () =>
       new GlyphreelError(module.UTF8ToString(module._gr_last_error()), {
@@ -194,7 +192,11 @@ function openFiles(core, name, movie, folderFiles, tileset, colors, hasFolder) {
       tileset ? tilesetName : null,
       colors ? "colors.txt" : null,
     );
-    if (handle === 0) throw core.refusal();
+    if (handle === 0) {
+      const refusal = core.refusal();
+      refusal.message = inUserWords(refusal.message, folder);
+      throw refusal;
+    }
     return new Movie(core, handle);
   } finally {
     // The clip keeps what it needs in memory: the files go as soon as it is made.
@@ -203,19 +205,26 @@ function openFiles(core, name, movie, folderFiles, tileset, colors, hasFolder) {
   }
 }
 
+// The core names the files it read by their paths in the module's own file system, which the
+// user never saw: they are told as the user gave them.
+function inUserWords(message, folder) {
+  const quoted = (path) => new RegExp(`(?:file )?["']${path.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}/([^"']*)["']`, "g");
+  return message
+    .replace(quoted(folder + "/df"), (_, path) => `the game folder's ${path}`)
+    .replace(quoted(BUNDLED_GAME_FOLDER), (_, path) => `the bundled look's ${path}`)
+    .replace(quoted(folder), (_, name) => (/^tileset\.(png|bmp)$/.test(name) ? "the tileset" : name === "colors.txt" ? "the palette" : `'${name}'`));
+}
+
 const forgotten =
   typeof FinalizationRegistry !== "undefined"
-    ? new FinalizationRegistry(({ core, handle, buffer }) => {
-        core.close(handle);
-        core.module._free(buffer);
-      })
+    ? new FinalizationRegistry(({ core, handle }) => core.close(handle))
     : null;
 
 export class Movie {
   #core;
   #handle;
-  #buffer;
   #bytes;
+  #view = null;
 
   constructor(core, handle) {
     this.#core = core;
@@ -226,13 +235,8 @@ export class Movie {
     this.fpsNumerator = core.fpsNumerator(handle);
     this.fpsDenominator = core.fpsDenominator(handle);
     this.#bytes = this.width * this.height * 4;
-    this.#buffer = core.module._malloc(Math.max(this.#bytes, 1));
-    if (this.#buffer === 0) {
-      core.close(handle);
-      throw new GlyphreelError("Glyphreel: out of memory while opening the movie");
-    }
     Object.freeze(this);
-    forgotten?.register(this, { core, handle, buffer: this.#buffer }, this);
+    forgotten?.register(this, { core, handle }, this);
   }
 
   // Frames a second, as a number (fpsNumerator / fpsDenominator).
@@ -240,22 +244,47 @@ export class Movie {
     return this.fpsNumerator / this.fpsDenominator;
   }
 
-  // Draws frame n (0 <= n < frames; 0 for a movie without frames, which shows black) into
-  // `rgba`, a Uint8ClampedArray (or Uint8Array) of width x height x 4 bytes: R, G, B, A, the top
-  // row first. Returns `rgba`.
-  drawFrame(n, rgba) {
+  #checkFrame(n) {
     if (this.#handle === 0) throw new GlyphreelError("Glyphreel: the movie is closed");
     if (!Number.isInteger(n) || n < 0 || n >= Math.max(this.frames, 1)) {
       throw new RangeError(`frame ${n} is not a frame of this movie (0 to ${Math.max(this.frames, 1) - 1})`);
     }
+  }
+
+  // Frame n (0 <= n < frames; 0 for a movie without frames, which shows black) drawn into the
+  // movie's own picture, returned as an ImageData over it (R, G, B, A, the top row first) with no
+  // copy. It stays valid until the next frameView or drawFrame of this movie, which draws over
+  // it: the frame after the one it shows redraws only the cells that changed, so the picture is
+  // to be read, never written.
+  frameView(n) {
+    this.#checkFrame(n);
+    const at = this.#core.frameView(this.#handle, n);
+    if (at === 0) {
+      if (this.#bytes === 0) return { data: new Uint8ClampedArray(0), width: this.width, height: this.height };
+      throw new GlyphreelError(this.#core.lastError());
+    }
+    // Read the heap only now: drawing may have grown the memory, which detaches every view of the
+    // old buffer (its length becomes 0), so the view is made again over the new one.
+    const heap = this.#core.module.HEAPU8.buffer;
+    const view = this.#view;
+    if (view === null || view.data.buffer !== heap || view.data.byteOffset !== at || view.data.byteLength === 0) {
+      const data = new Uint8ClampedArray(heap, at, this.#bytes);
+      this.#view =
+        typeof ImageData !== "undefined"
+          ? new ImageData(data, this.width, this.height)
+          : { data, width: this.width, height: this.height };
+    }
+    return this.#view;
+  }
+
+  // Draws frame n (as frameView) into `rgba`, a Uint8ClampedArray (or Uint8Array) of width x
+  // height x 4 bytes: R, G, B, A, the top row first. Returns `rgba`.
+  drawFrame(n, rgba) {
+    this.#checkFrame(n);
     if (!(rgba instanceof Uint8ClampedArray || rgba instanceof Uint8Array) || rgba.length < this.#bytes) {
       throw new TypeError(`drawFrame needs a Uint8ClampedArray of ${this.#bytes} bytes (width x height x 4)`);
     }
-    if (this.#core.draw(this.#handle, n, this.#buffer) !== 0) {
-      throw new GlyphreelError(this.#core.lastError());
-    }
-    // Read the heap only now: drawing may have grown the memory, which replaces its view.
-    rgba.set(this.#core.module.HEAPU8.subarray(this.#buffer, this.#buffer + this.#bytes));
+    rgba.set(this.frameView(n).data);
     return rgba;
   }
 
@@ -290,9 +319,8 @@ export class Movie {
     if (this.#handle === 0) return;
     forgotten?.unregister(this);
     this.#core.close(this.#handle);
-    this.#core.module._free(this.#buffer);
     this.#handle = 0;
-    this.#buffer = 0;
+    this.#view = null;
   }
 }
 

@@ -1,9 +1,25 @@
 // The page the core's browser tests drive: it loads the module as any page would, and offers
 // the tests a few functions that return only small results (digests, messages).
 import { openMovie, loadCore, openMoviePaths, GlyphreelError } from "/glyphreel.js";
-import { fetchBytes, frameDigests } from "./frames.js";
+import { fetchBytes, frameDigests, frameViewDigests } from "./frames.js";
 
 window.frameMd5s = (movieUrl, look, name) => frameDigests(openMovie, movieUrl, look, name);
+// Grows the core's memory: blocks are taken until its buffer is replaced, then given back.
+function growCoreMemory(module) {
+  const before = module.HEAPU8.buffer;
+  const blocks = [];
+  while (module.HEAPU8.buffer === before) {
+    const block = module._malloc(16 << 20);
+    if (block === 0) throw new Error("the core's memory did not grow");
+    blocks.push(block);
+  }
+  for (const block of blocks) module._free(block);
+}
+window.frameViewMd5s = async (movieUrl, look, name, order, growAt) => {
+  const { module } = await loadCore();
+  const grow = () => growCoreMemory(module);
+  return frameViewDigests(openMovie, movieUrl, look, name, order, growAt, grow);
+};
 
 // The refusal table in the core's own file system: `tree` lists the fixture tree's folders and
 // files (fetched from /tree/), laid out at `root`, which becomes the working folder; each call

@@ -21,6 +21,42 @@ export async function fetchLook(look) {
   return fetched;
 }
 
+// The digest of the picture's bytes, R, G, B, A, in the command's order: B, G, R, A.
+function digestOf(rgba) {
+  const bgra = new Uint8Array(rgba.length);
+  for (let i = 0; i < rgba.length; i += 4) {
+    bgra[i] = rgba[i + 2];
+    bgra[i + 1] = rgba[i + 1];
+    bgra[i + 2] = rgba[i];
+    bgra[i + 3] = rgba[i + 3];
+  }
+  return md5Hex(bgra);
+}
+
+// The digests of frameView's pictures for the frames of `order`, one after another. Before step
+// `growAt`, grow() grows the core's memory: the view must then come over the new memory, never a
+// detached one, and at every other step it is the same view.
+export async function frameViewDigests(openMovie, movieUrl, look, name, order, growAt, grow) {
+  const movie = await openMovie(await fetchBytes(movieUrl), await fetchLook(look), { name });
+  try {
+    const md5s = [];
+    let previous = null;
+    for (let i = 0; i < order.length; i++) {
+      if (i === growAt) grow();
+      const view = movie.frameView(order[i]);
+      if (view.data.length !== movie.width * movie.height * 4) throw new Error(`step ${i}: a view of ${view.data.length} bytes`);
+      if (previous !== null && (previous !== view) !== (i === growAt)) {
+        throw new Error(`step ${i}: ${i === growAt ? "the same view after the memory grew" : "a new view with no growth"}`);
+      }
+      previous = view;
+      md5s.push(digestOf(view.data));
+    }
+    return md5s;
+  } finally {
+    movie.close();
+  }
+}
+
 // Every frame's digest, as `openMovie` (the module's or the bundle's) draws it, in the command's
 // order of bytes: B, G, R, A, rows from the top.
 export async function frameDigests(openMovie, movieUrl, look, name) {

@@ -12,7 +12,7 @@ export function shownMd5() {
   const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
   const bytes = new Uint8Array(data.buffer);
   for (let i = 0; i < bytes.length; i += 4) [bytes[i], bytes[i + 2]] = [bytes[i + 2], bytes[i]];
-  return { md5: md5Hex(bytes), frame: player().player.currentFrame, width: canvas.width, height: canvas.height };
+  return { md5: md5Hex(bytes), frame: player().player.shownFrame, width: canvas.width, height: canvas.height };
 }
 
 export function message() {
@@ -55,9 +55,9 @@ function samplePoints(rgba, width, height, count = 40) {
   return points;
 }
 
-function frameOf(movie, n) {
+async function frameOf(movie, n) {
   const rgba = new Uint8ClampedArray(movie.width * movie.height * 4);
-  movie.drawFrame(n, rgba);
+  await movie.drawFrame(n, rgba);
   return rgba;
 }
 
@@ -95,7 +95,7 @@ export async function exportAndPlayVideo(format, from, to) {
     video.currentTime = (n - from + 0.5) * frameTime;
     await new Promise((resolve) => (video.onseeked = resolve));
     context.drawImage(video, 0, 0);
-    const rgba = frameOf(movie, n);
+    const rgba = await frameOf(movie, n);
     const points = samplePoints(rgba, movie.width, movie.height);
     checks.push({ frame: n, worst: worstDifference(points, context, written.width / movie.width), points: points.length });
   }
@@ -126,7 +126,7 @@ export async function exportAndDecodeGif(from, to) {
     context.drawImage(image, 0, 0);
     const shown = new Uint32Array(context.getImageData(0, 0, movie.width, movie.height).data.buffer);
     const n = Math.min(to - 1, from + Math.floor(((time / 1e6) * movie.fpsNumerator) / movie.fpsDenominator + 1e-6));
-    const expected = new Uint32Array(frameOf(movie, n).buffer);
+    const expected = new Uint32Array((await frameOf(movie, n)).buffer);
     if (shown.some((p, k) => p !== expected[k])) result.differing.push(i);
     time += image.duration;
     image.close();
