@@ -32,21 +32,22 @@ for group in "$@"; do
   for p in $(packages_of "$group"); do wanted+=("$p"); done
 done
 
-# The browser build takes zlib from Debian's source package, which apt fetches only with a
-# deb-src entry: one is added beside the binary ones, for the same suites.
+# The browser build takes zlib from Debian's source package, and the Windows build FFmpeg, x264
+# and libvpx from theirs, which apt fetches only with a deb-src entry: one is added beside the
+# binary ones, for the same suites.
 has_deb_src() { grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; }
 needs_deb_src=0
 for group in "$@"; do
-  if [ "$group" = web ] && ! has_deb_src; then needs_deb_src=1; fi
+  case "$group" in web | windows) has_deb_src || needs_deb_src=1 ;; esac
 done
 if [ $needs_deb_src = 1 ]; then
   if [ "$(id -u)" != 0 ]; then
-    echo "apt has no deb-src entry for zlib's source package. Add one with:" >&2
+    echo "apt has no deb-src entry for the source packages the builds take. Add one with:" >&2
     echo "  sudo sed 's/^Types: deb\$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources" \
       "| sudo tee /etc/apt/sources.list.d/glyphreel-deb-src.sources && sudo apt-get update" >&2
     exit 1
   fi
-  echo "install-deps.sh: adding a deb-src entry for zlib's source package" >&2
+  echo "install-deps.sh: adding a deb-src entry for the source packages the builds take" >&2
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
       >/etc/apt/sources.list.d/glyphreel-deb-src.sources

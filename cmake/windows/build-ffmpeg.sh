@@ -71,22 +71,9 @@ fetch() {
   local dsc="$sources/${1}_${upstream}.dsc"
   [ -f "$dsc" ] && return 0
   if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    if [ "$(id -u)" != 0 ]; then
-      say "FFmpeg's, x264's and libvpx's sources come from Debian's source packages, and apt has"
-      say "no deb-src entry. Add one (as root) and fetch the source list, then run this again:"
-      echo "  sudo sed 's/^Types: deb\$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources" \
-        "| sudo tee /etc/apt/sources.list.d/glyphreel-deb-src.sources && sudo apt-get update" >&2
-      exit 1
-    fi
-    say "adding a deb-src entry for the source packages"
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-        >/etc/apt/sources.list.d/glyphreel-deb-src.sources
-    else
-      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
-        >/etc/apt/sources.list.d/glyphreel-deb-src.list
-    fi
-    apt-get update -qq
+    say "FFmpeg's, x264's and libvpx's sources come from Debian's source packages, and apt has"
+    say "no deb-src entry: 'bash .ci/install-deps.sh windows' (as root) adds one"
+    exit 1
   fi
   local download
   download=$(mktemp -d "$sources/.download-XXXXXX")
