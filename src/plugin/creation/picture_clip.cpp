@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_name.h"
 #include "image/image_file.h"
 #include "image/pixel_rows.h"
 
@@ -15,7 +16,7 @@ std::unique_ptr<PictureClip> ImageClip(const std::string& path) {
   BgraImage image;
   try {
     std::error_code ignored;
-    image = ReadImageFile(path, std::filesystem::current_path(ignored).string());
+    image = ReadImageFile(path, files::NameOfPath(std::filesystem::current_path(ignored)));
   } catch (const ImageError& error) {
     throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "files/file_name.h"
 #include "gamefiles/font_name.h"
 #include "gamefiles/tag_lookup.h"
 #include "refusal.h"
@@ -42,7 +43,8 @@ TilesetSheet Guarded(Step&& step) {
 // The init file is read even when the script names the image itself: a game folder without one
 // is refused either way.
 std::string FontImagePath(const TilesetArgument& tileset, const std::string& game_folder) {
-  std::ifstream init_file(game_folder + "/data/init/init.txt", std::ios::in | std::ios::binary);
+  std::ifstream init_file(files::PathOfName(game_folder + "/data/init/init.txt"),
+                          std::ios::in | std::ios::binary);
   if (!init_file.is_open()) throw Refusal(kNoGameFolder);
   const std::string init_text = ReadWholeFile(init_file);
   const std::string font_name = FontFileName(init_text, game_folder + "/data/art/");
