@@ -25,6 +25,22 @@ constexpr int kAudioChannels = 1;
 
 }  // namespace
 
+bool TilesetSheet::WantsKeying() const {
+  if (pixel_type != kPixelTypeRgb32) return false;
+  if (width <= 0 || height <= 0) return true;
+  const SheetView& view = frame_zero.view();
+  if (view.pixels == nullptr) return false;
+  const int columns = std::min(width, view.row_size / 4);
+  const int rows = std::min(height, view.height);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(r) * view.pitch;
+    for (int x = 0; x < columns; ++x) {
+      if (row[4 * x + 3] < 255) return false;
+    }
+  }
+  return true;
+}
+
 MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset,
                      std::string palette_path, ChannelOrder order)
     : MovieClip(ArrivedMovie{std::move(movie_bytes), {}}, std::move(tileset),

@@ -53,6 +53,12 @@ struct TilesetSheet {
   int height = 0;
   int pixel_type = 0;  // in the host family's codes
   TilesetPixels frame_zero;
+
+  // Whether the game's transparent colour is still to be keyed out: an RGB32 sheet none of whose
+  // alpha bytes is below 255, or one without pixels, which is keyed as any other. A sheet that is
+  // not RGB32 or gave no frame 0 goes to the clip as it is, which refuses it. Rows are taken as
+  // they lie, a pitch apart; a frame smaller than the sheet claims is read only as far as it goes.
+  bool WantsKeying() const;
 };
 
 class MovieClip {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_name.h"
 #include "refusal.h"
 
 namespace glyphreel {
@@ -22,11 +23,11 @@ constexpr std::streamoff kLargestMovieFile = INT32_MAX;
 }
 
 std::ifstream OpenMovieFile(const std::string& path) {
-  std::ifstream file(path, std::ios::in | std::ios::binary);
+  std::ifstream file(files::PathOfName(path), std::ios::in | std::ios::binary);
   if (!file.is_open()) RefuseOpen(path);
   // A folder opens like a file here and then reports a size of nothing it holds.
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) RefuseOpen(path);
+  if (std::filesystem::is_directory(files::PathOfName(path), ignored)) RefuseOpen(path);
   return file;
 }
 

@@ -65,6 +65,22 @@ glyphreel::PictureView TopFirst(const glyphreel::ClipProperties& p, uint8_t* rgb
   return {rgba + static_cast<size_t>(p.height - 1) * row_bytes, -row_bytes};
 }
 
+// Glyphreel(movie, DFdir, tileset, colors) as the creation reads them; a null path is an
+// argument not given.
+glyphreel::CreationArguments ArgumentsOf(const char* movie, const char* game_folder,
+                                         const char* tileset, const char* colors) {
+  glyphreel::CreationArguments args;
+  args.movie_path = movie != nullptr ? movie : "";
+  if (game_folder != nullptr) args.game_folder = game_folder;
+  if (tileset != nullptr) {
+    args.tileset.kind = glyphreel::TilesetArgument::Kind::kPath;
+    args.tileset.path = tileset;
+  }
+  if (colors != nullptr) args.colors = colors;
+  args.channel_order = glyphreel::ChannelOrder::kRgba;
+  return args;
+}
+
 // The failure being handled, worded as the plug-in words a failed frame.
 std::string DrawFailureMessage() {
   try {
@@ -78,20 +94,6 @@ std::string DrawFailureMessage() {
   } catch (...) {
     return "Glyphreel: unexpected failure while drawing a frame";
   }
-}
-
-glyphreel::CreationArguments Arguments(const char* movie, const char* game_folder,
-                                       const char* tileset, const char* colors) {
-  glyphreel::CreationArguments args;
-  args.movie_path = movie != nullptr ? movie : "";
-  if (game_folder != nullptr) args.game_folder = game_folder;
-  if (tileset != nullptr) {
-    args.tileset.kind = glyphreel::TilesetArgument::Kind::kPath;
-    args.tileset.path = tileset;
-  }
-  if (colors != nullptr) args.colors = colors;
-  args.channel_order = glyphreel::ChannelOrder::kRgba;
-  return args;
 }
 
 // Makes the clip and its picture. Returns the movie's handle, or 0 with the refusal in
@@ -128,7 +130,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, const char* tileset,
                                  const char* colors) {
   try {
-    return Open(Arguments(movie, game_folder, tileset, colors));
+    return Open(ArgumentsOf(movie, game_folder, tileset, colors));
   } catch (...) {
     last_error = glyphreel::CreationFailureMessage();
     return 0;
@@ -212,7 +214,7 @@ EMSCRIPTEN_KEEPALIVE int gr_arrival_open(int handle, const char* movie, const ch
   glyphreel::ArrivedMovie arrived = std::move(found->second);
   Arrivals().erase(found);
   try {
-    glyphreel::CreationArguments args = Arguments(movie, game_folder, tileset, colors);
+    glyphreel::CreationArguments args = ArgumentsOf(movie, game_folder, tileset, colors);
     // A buffer that grew without a size to go by holds up to twice the movie, for as long as the
     // clip lives: it is given back now, while a copy costs least.
     if (arrived.bytes.capacity() - arrived.bytes.size() > arrived.bytes.size() / 8) {
