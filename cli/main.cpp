@@ -1,7 +1,4 @@
 // The glyphreel command.
-#include <string>
-#include <vector>
-
 #include "dispatch/command_line.h"
 #include "platform/platform.h"
 
@@ -9,6 +6,7 @@ int main(int argc, char** argv) {
   // What the command prints is data (digests, movie facts, raw frames): the same bytes on every
   // system, with no line-end translation on Windows.
   glyphreel::cli::platform::UseBinaryStandardOutput();
+  glyphreel::cli::platform::ShowUtf8OnConsole();
   glyphreel::cli::platform::InstallSignalHandlers();
-  return glyphreel::cli::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  return glyphreel::cli::RunCommandLine(glyphreel::cli::platform::CommandArguments(argc, argv));
 }

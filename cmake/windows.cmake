@@ -190,11 +190,17 @@ string(REPLACE ";" "|" dist_texts "${dist_texts}")
 # and to the READMEs' lists, which tests/packaging/check-archives.sh holds to the archives).
 file(GLOB dist_notices CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/windows/notices/*.txt)
 string(REPLACE ";" "|" dist_notices "${dist_notices}")
+# And the licence texts of the libraries built into the command, one text each, from the very
+# source packages built (cmake/windows/build-ffmpeg.sh keeps them beside the libraries).
+set(dist_library_notices "")
+if(GLYPHREEL_BUILD_CLI AND GLYPHREEL_WINDOWS_FFMPEG)
+  set(dist_library_notices ${GLYPHREEL_WINDOWS_FFMPEG}/notices)
+endif()
 add_custom_target(glyphreel_dist
     COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${GLYPHREEL_DIST_DIR} "-DFILES=${dist_files}"
             -DTEXTS_DIR=${GLYPHREEL_DIST_TEXTS_DIR}
             "-DTEXTS=${dist_texts}" -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
-            "-DNOTICES=${dist_notices}"
+            "-DNOTICES=${dist_notices}" "-DNOTICES_FROM=${dist_library_notices}"
             -P ${CMAKE_CURRENT_LIST_DIR}/windows/make-dist.cmake
     DEPENDS glyphreel_plugin glyphreel_win32_runtime
     COMMENT "Making the Windows package files in ${GLYPHREEL_DIST_DIR}"

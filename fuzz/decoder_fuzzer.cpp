@@ -1,7 +1,8 @@
 // Movie bytes in: either a frame store whose planes have the sizes the header states, or a
 // refusal whose text is a user message. The clip's store, which keeps a CMV compressed, must
 // agree with the decoder on both: the same frames (asked for at random and walked in order), or
-// the same refusal.
+// the same refusal; and so must the store of the same bytes surveyed as they arrived.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,9 +44,21 @@ void CheckFrameStore(const DecodedMovie& movie, const uint8_t* data, size_t size
   }
 }
 
-void CheckStoreAgrees(const DecodedMovie& movie, const uint8_t* data, size_t size) {
-  const glyphreel::MovieStore store =
-      glyphreel::MovieStore::Open(std::vector<uint8_t>(data, data + size), 2);
+// The store of the bytes arriving a few at a time (as many as the last byte says), each piece
+// surveyed before the next comes.
+glyphreel::MovieStore OpenArrived(const uint8_t* data, size_t size, size_t cache_capacity) {
+  glyphreel::ArrivedMovie arrived;
+  const size_t piece = 1 + (size > 0 ? data[size - 1] % 61 : 0);
+  for (size_t at = 0; at < size; at += piece) {
+    arrived.bytes.insert(arrived.bytes.end(), data + at, data + std::min(size, at + piece));
+    arrived.survey.Advance(arrived.bytes.data(), arrived.bytes.size());
+  }
+  const glyphreel::MovieHeader header =
+      glyphreel::ReadMovieHeader(arrived.bytes.data(), arrived.bytes.size());
+  return glyphreel::MovieStore::Open(header, std::move(arrived), cache_capacity);
+}
+
+void CheckStoreAgrees(const DecodedMovie& movie, const glyphreel::MovieStore& store) {
   FUZZ_CHECK(store.frame_count() == movie.frame_count, std::to_string(store.frame_count()));
   FUZZ_CHECK(store.is_cmv() == movie.is_cmv && store.delay() == movie.delay &&
                  store.cells_per_frame() == movie.cells_per_frame,
@@ -67,12 +80,18 @@ void CheckStoreAgrees(const DecodedMovie& movie, const uint8_t* data, size_t siz
   }
 }
 
-void CheckStoreRefuses(const std::string& message, const uint8_t* data, size_t size) {
-  try {
-    glyphreel::MovieStore::Open(std::vector<uint8_t>(data, data + size));
-    FUZZ_CHECK(false, "the store opened a movie the decoder refuses: " + message);
-  } catch (const glyphreel::Refusal& refusal) {
-    FUZZ_CHECK(message == refusal.what(), std::string(refusal.what()) + " for " + message);
+void CheckStoresRefuse(const std::string& message, const uint8_t* data, size_t size) {
+  for (const bool arrived : {false, true}) {
+    try {
+      if (arrived) {
+        OpenArrived(data, size, 0);
+      } else {
+        glyphreel::MovieStore::Open(std::vector<uint8_t>(data, data + size));
+      }
+      FUZZ_CHECK(false, "the store opened a movie the decoder refuses: " + message);
+    } catch (const glyphreel::Refusal& refusal) {
+      FUZZ_CHECK(message == refusal.what(), std::string(refusal.what()) + " for " + message);
+    }
   }
 }
 
@@ -85,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     movie = glyphreel::DecodeMovie(data, size);
   } catch (const glyphreel::Refusal& refusal) {
     FUZZ_CHECK(glyphreel::fuzz::StartsWith(refusal.what(), "Glyphreel: "), refusal.what());
-    CheckStoreRefuses(refusal.what(), data, size);
+    CheckStoresRefuse(refusal.what(), data, size);
     return 0;
   } catch (const std::bad_alloc&) {
     // The decoder's own size checks raise this for stores no process could hold; the host
@@ -93,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   CheckFrameStore(movie, data, size);
-  CheckStoreAgrees(movie, data, size);
+  CheckStoreAgrees(movie, glyphreel::MovieStore::Open(std::vector<uint8_t>(data, data + size), 2));
+  CheckStoreAgrees(movie, OpenArrived(data, size, 2));
   return 0;
 }

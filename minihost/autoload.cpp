@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_name.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
 
@@ -17,9 +18,9 @@ std::vector<std::string> ScriptEnvironment::DefaultAutoloadFolders() {
   std::vector<std::string> folders{GLYPHREEL_AVISYNTH_SYSTEM_DIR};
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') {
-    const std::filesystem::path base(home);
-    folders.push_back((base / ".avisynth").string());
-    folders.push_back((base / ".local" / "lib" / "avisynth").string());
+    const std::filesystem::path base = glyphreel::files::PathOfName(home);
+    folders.push_back(glyphreel::files::NameOfPath(base / ".avisynth"));
+    folders.push_back(glyphreel::files::NameOfPath(base / ".local" / "lib" / "avisynth"));
   }
   return folders;
 #endif
@@ -37,12 +38,12 @@ bool ScriptEnvironment::Autoload() {
   for (const std::string& folder : autoload_folders_) {
     std::vector<std::string> modules;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
+    for (std::filesystem::directory_iterator it(glyphreel::files::PathOfName(folder), error), end;
+         !error && it != end; it.increment(error)) {
       // A link counts as the file it names; a dangling one is no module.
       std::error_code kind;
       if (it->path().extension() == ".so" && it->is_regular_file(kind)) {
-        modules.push_back(it->path().string());
+        modules.push_back(glyphreel::files::NameOfPath(it->path()));
       }
     }
     std::sort(modules.begin(), modules.end());

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "files/file_name.h"
 #include "minihost/c_interface/interface.h"
 #include "minihost/shared_module.h"
 
@@ -63,9 +64,9 @@ const char* MissingEntry(PluginFace face) {
 }
 
 std::string AbsolutePath(ScriptEnvironment& env, const std::string& path) {
-  std::filesystem::path p(path);
-  if (p.is_relative()) p = std::filesystem::path(env.WorkingDir()) / p;
-  return p.lexically_normal().string();
+  std::filesystem::path p = glyphreel::files::PathOfName(path);
+  if (p.is_relative()) p = glyphreel::files::PathOfName(env.WorkingDir()) / p;
+  return glyphreel::files::NameOfPath(p.lexically_normal());
 }
 
 struct Entry {

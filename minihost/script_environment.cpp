@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/file_name.h"
 namespace minihost {
 namespace {
 
@@ -213,10 +214,11 @@ int ScriptEnvironment::SetWorkingDir(const char* newdir) {
   // environments share. 0 on success, as the host answers.
   if (newdir == nullptr) return -1;
   std::error_code error;
-  std::filesystem::path dir = std::filesystem::absolute(newdir, error);
+  std::filesystem::path dir =
+      std::filesystem::absolute(glyphreel::files::PathOfName(newdir), error);
   if (error || !std::filesystem::is_directory(dir, error)) return -1;
   std::lock_guard<std::mutex> lock(state_mutex_);
-  working_dir_ = dir.lexically_normal().string();
+  working_dir_ = glyphreel::files::NameOfPath(dir.lexically_normal());
   while (working_dir_.size() > 1 && (working_dir_.back() == '/' || working_dir_.back() == '\\')) {
     working_dir_.pop_back();
   }
@@ -229,7 +231,7 @@ std::string ScriptEnvironment::WorkingDir() {
     if (!working_dir_.empty()) return working_dir_;
   }
   std::error_code error;
-  return std::filesystem::current_path(error).string();
+  return glyphreel::files::NameOfPath(std::filesystem::current_path(error));
 }
 
 void* ScriptEnvironment::ManageCache(int key, void*) {

@@ -1,5 +1,7 @@
 #include "minihost/shared_module.h"
 
+#include "files/file_name.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -11,7 +13,7 @@ namespace minihost {
 #if defined(_WIN32)
 
 std::unique_ptr<SharedModule> SharedModule::Open(const std::string& path, std::string* error) {
-  HMODULE module = LoadLibraryA(path.c_str());
+  HMODULE module = LoadLibraryW(glyphreel::files::PathOfName(path).c_str());
   if (module == nullptr) {
     DWORD code = GetLastError();
     char* text = nullptr;

@@ -109,8 +109,9 @@ Running:
   --plugin PATH       the plug-in to load (default: the installed one, which
                       "glyphreel --version" names, else glyphreel.so beside this program)
   --ffmpeg PROGRAM    encode videos with this ffmpeg program instead of the built-in
-                      encoder and GIF writer (builds without them such as Windows', and GIFs
-                      of more colours, always use an ffmpeg program: by default ffmpeg on PATH)
+                      encoder and GIF writer (builds without them, and GIFs of more colours or
+                      resized by --width, always use an ffmpeg program: by default ffmpeg on
+                      PATH)
 
 Examples:
   glyphreel render fort.cmv --dfdir ~/df -o fort.mp4

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_name.h"
 #include "movie_tools/unwrap.h"
 #include "platform/platform.h"
 #include "refusal.h"
@@ -12,7 +13,7 @@ namespace {
 
 bool IsFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(files::PathOfName(path), error);
 }
 
 // "fort.cmv" -> "fort-repaired.cmv", beside the movie, in the movie's own spelling of its path.
@@ -41,9 +42,10 @@ std::string BundledPalette() {
 std::string BundledPaletteFile() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
-    const std::filesystem::path installed = std::filesystem::path(executable).parent_path() /
+    const std::filesystem::path installed = files::PathOfName(executable).parent_path() /
                                             GLYPHREEL_DATA_FROM_COMMAND / "glyphreel-colors.txt";
-    if (IsFile(installed.string())) return installed.lexically_normal().string();
+    if (IsFile(files::NameOfPath(installed)))
+      return files::NameOfPath(installed.lexically_normal());
   }
 #ifdef GLYPHREEL_SOURCE_PALETTE
   if (IsFile(GLYPHREEL_SOURCE_PALETTE)) return GLYPHREEL_SOURCE_PALETTE;
@@ -94,10 +96,11 @@ std::string GameFolderHint(const std::string& message, const LookContext& look) 
              looked_for + "')";
     }
     std::string hint = "\nglyphreel: the game folder has no '" + looked_for + "'";
-    const std::filesystem::path given(folder);
+    const std::filesystem::path given = files::PathOfName(folder);
     if (IsFile(folder + "/init/init.txt")) {
-      const std::string above = given.has_filename() ? given.parent_path().string()
-                                                     : given.parent_path().parent_path().string();
+      const std::string above = given.has_filename()
+                                    ? files::NameOfPath(given.parent_path())
+                                    : files::NameOfPath(given.parent_path().parent_path());
       hint += "; '" + folder + "' looks like the game's data folder: give the folder above it, " +
               "--dfdir " + ShellWord(above.empty() ? "." : above);
     } else {

@@ -9,6 +9,7 @@
 #include "command/arguments.h"
 #include "command/refusal_hints.h"
 #include "errors/command_errors.h"
+#include "files/file_name.h"
 #include "glyphreel_version.h"
 #include "movie_tools/movie_repair.h"
 #include "movie_tools/unwrap.h"
@@ -69,7 +70,8 @@ int RunRenderCommand(const std::vector<std::string>& args) {
 // slip, whatever -y says.
 void RefuseWritingTheInput(const UnwrapOptions& options, const char* command) {
   std::error_code error;
-  if (std::filesystem::equivalent(options.input, options.output, error)) {
+  if (std::filesystem::equivalent(files::PathOfName(options.input),
+                                  files::PathOfName(options.output), error)) {
     throw CommandError(std::string(command) + " writes a new file: give an output other than '" +
                        options.input + "'");
   }

@@ -34,6 +34,9 @@ std::unique_ptr<platform::ChildProcess> StartFfmpeg(const std::vector<std::strin
   } catch (const platform::ProgramNotFound&) {
     throw CommandError(FfmpegNotFound(command[0], gif));
   } catch (const std::runtime_error& error) {
+    // A start broken off by the stop signal (Wine's reports an internal error) is the stop's
+    // doing: the render ends as interrupted, not as a failure of ffmpeg's.
+    if (platform::StopSignal() != 0) throw Interrupted();
     throw CommandError(error.what());
   }
 }

@@ -16,6 +16,7 @@
 #include "encoding/ffmpeg_process.h"
 #include "encoding/timeline.h"
 #include "errors/command_errors.h"
+#include "files/file_name.h"
 #include "files/output_check.h"
 #include "platform/platform.h"
 #include "terminal/progress_bar.h"
@@ -30,7 +31,7 @@ constexpr size_t kMaxStartTerms = 400;
 class Scratch {
  public:
   ~Scratch() {
-    for (const std::string& path : paths_) std::remove(path.c_str());
+    for (const std::string& path : paths_) files::RemoveFile(path);
   }
   const std::string& Add(std::string path) { return paths_.emplace_back(std::move(path)); }
 
@@ -187,14 +188,14 @@ class SegmentRun {
 
 std::string Absolute(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(files::PathOfName(path), error);
+  return error ? path : files::NameOfPath(absolute);
 }
 
 }  // namespace
 
 void WriteText(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = files::OpenFile(path, "wb");
   if (!file) throw CommandError("cannot write '" + path + "': " + SystemReason());
   const bool complete = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const std::string reason = complete ? std::string() : SystemReason();

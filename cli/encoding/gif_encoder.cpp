@@ -12,6 +12,7 @@
 
 #include "encoding/libav_handles.h"
 #include "errors/command_errors.h"
+#include "files/file_name.h"
 #include "pipeline/ordered_pipeline.h"
 #include "platform/platform.h"
 #include "terminal/progress_bar.h"
@@ -249,12 +250,12 @@ void WriteGifInProcess(const RenderPlan& plan, const DrawFunction& draw, const G
   try {
     WriteGif(plan, draw, palette, partial);
     std::error_code error;
-    std::filesystem::rename(partial, path, error);
+    std::filesystem::rename(files::PathOfName(partial), files::PathOfName(path), error);
     if (error) {
       throw CommandError("cannot rename '" + partial + "' to '" + path + "': " + error.message());
     }
   } catch (...) {
-    std::remove(partial.c_str());
+    files::RemoveFile(partial);
     throw;
   }
 }

@@ -1,4 +1,5 @@
 #include "encoding/gif_palette.h"
+#include "files/file_name.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -87,19 +88,19 @@ ColourProbeMovie::ColourProbeMovie() {
   if (error) return;
   std::random_device random;
   const std::string name =
-      (folder / ("glyphreel-colours-" + std::to_string(random()) + ".ccmv")).string();
-  std::FILE* file = std::fopen(name.c_str(), "wb");
+      files::NameOfPath(folder / ("glyphreel-colours-" + std::to_string(random()) + ".ccmv"));
+  std::FILE* file = files::OpenFile(name, "wb");
   if (!file) return;
   const bool written = std::fwrite(movie.data(), 1, movie.size(), file) == movie.size();
   if (std::fclose(file) != 0 || !written) {
-    std::remove(name.c_str());
+    files::RemoveFile(name);
     return;
   }
   path_ = name;
 }
 
 ColourProbeMovie::~ColourProbeMovie() {
-  if (!path_.empty()) std::remove(path_.c_str());
+  if (!path_.empty()) files::RemoveFile(path_);
 }
 
 }  // namespace glyphreel::cli

@@ -19,6 +19,14 @@ int TerminalColumns(std::FILE* stream);
 // Standard output carries raw frames: no newline translation.
 void UseBinaryStandardOutput();
 
+// Messages name files in UTF-8: a Windows console shows UTF-8 while the command runs and gets its
+// own code page back when it ends. Nothing elsewhere, where terminals take the bytes as they are.
+void ShowUtf8OnConsole();
+
+// The command's arguments (without the program's name) as UTF-8, from main's: on Windows from the
+// system's own UTF-16 command line, so that a name in any script arrives whole.
+std::vector<std::string> CommandArguments(int argc, char** argv);
+
 // The full path of the running executable, or "" when the system won't say.
 std::string ExecutablePath();
 

@@ -219,6 +219,12 @@ int TerminalColumns(std::FILE* stream) {
 
 void UseBinaryStandardOutput() {}
 
+void ShowUtf8OnConsole() {}
+
+std::vector<std::string> CommandArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::string ExecutablePath() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);

@@ -1,14 +1,18 @@
 // Windows side of platform.h: console handles, the console control handler, GetModuleFileName,
-// CreateProcess with pipes and the process's affinity mask. Paths and arguments are 8-bit text in
-// the system code page, as the host takes them.
+// CreateProcess with pipes and the process's affinity mask. Paths and arguments are UTF-8 text
+// inside the command and the system's UTF-16 at its edges (files/file_name.h).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "files/file_name.h"
 #include "platform/error_tail.h"
 #include "platform/platform.h"
 
@@ -139,11 +143,35 @@ int TerminalColumns(std::FILE* stream) {
 
 void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
+void ShowUtf8OnConsole() {
+  static UINT console_code_page = 0;
+  console_code_page = GetConsoleOutputCP();
+  if (console_code_page == 0 || console_code_page == CP_UTF8) return;  // no console, or UTF-8
+  // The console is the user's, shared with the shell that started us: its code page goes back.
+  if (SetConsoleOutputCP(CP_UTF8)) std::atexit([] { SetConsoleOutputCP(console_code_page); });
+}
+
 std::string ExecutablePath() {
-  char path[MAX_PATH + 1];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::string();
-  return std::string(path, length);
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) return files::Utf8OfWide(path.substr(0, length));
+    if (path.size() >= 32768) return std::string();  // longer than any path the system allows
+    path.resize(path.size() * 2);
+  }
+}
+
+std::vector<std::string> CommandArguments(int, char**) {
+  // The ANSI argv would turn every character outside the code page into '?': the system's UTF-16
+  // command line, read as the C runtime reads it, is the one that names every file.
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; words != nullptr && i < count; ++i)
+    arguments.push_back(files::Utf8OfWide(words[i]));
+  if (words != nullptr) LocalFree(words);
+  return arguments;
 }
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
@@ -194,7 +222,9 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     if (!command_line.empty()) command_line += ' ';
     command_line += QuoteArgument(word);
   }
-  STARTUPINFOA startup;
+  // Our names are UTF-8; the program gets them as the system's UTF-16, every character kept.
+  std::wstring wide_command_line = files::WideOfUtf8(command_line);
+  STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -203,8 +233,9 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   startup.hStdError = errors_write;
   PROCESS_INFORMATION process;
   ZeroMemory(&process, sizeof process);
-  const BOOL started = CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const BOOL started =
+      !wide_command_line.empty() && CreateProcessW(nullptr, &wide_command_line[0], nullptr, nullptr,
+                                                   TRUE, 0, nullptr, nullptr, &startup, &process);
   const DWORD error = started ? 0 : GetLastError();
   CloseHandle(input_read);
   CloseHandle(errors_write);

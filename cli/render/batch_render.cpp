@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "errors/command_errors.h"
+#include "files/file_name.h"
 #include "platform/platform.h"
 #include "refusal.h"
 #include "render/render_command.h"
@@ -27,23 +28,24 @@ std::string LowerCase(std::string text) {
 }
 
 bool IsMovieName(const fs::path& path) {
-  const std::string extension = LowerCase(path.extension().string());
+  const std::string extension = LowerCase(files::NameOfPath(path.extension()));
   return extension == ".cmv" || extension == ".ccmv";
 }
 
 bool IsFolder(const std::string& path) {
   std::error_code error;
-  return fs::is_directory(path, error);
+  return fs::is_directory(files::PathOfName(path), error);
 }
 
 bool Exists(const std::string& path) {
   std::error_code error;
-  return fs::exists(path, error);
+  return fs::exists(files::PathOfName(path), error);
 }
 
 // Two outputs that are one file, as the file system would see them.
 std::string SameFileKey(const std::string& path) {
-  std::string key = fs::path(path).lexically_normal().generic_string();
+  // lexically_normal gives every separator one spelling.
+  std::string key = files::NameOfPath(files::PathOfName(path).lexically_normal());
 #if defined(_WIN32) || defined(__APPLE__)
   key = LowerCase(key);  // file names that differ only in case are one file there
 #endif
@@ -54,7 +56,7 @@ std::string SameFileKey(const std::string& path) {
 // with the frames and changes the file holds.
 double Weight(const std::string& movie) {
   std::error_code error;
-  const uintmax_t size = fs::file_size(movie, error);
+  const uintmax_t size = fs::file_size(files::PathOfName(movie), error);
   return error ? 1.0 : static_cast<double>(size) + 1.0;
 }
 
@@ -116,12 +118,12 @@ std::vector<std::string> BatchMovies(const std::vector<std::string>& words) {
     }
     std::vector<std::string> found;
     std::error_code error;
-    for (fs::directory_iterator entry(word, error), end; !error && entry != end;
+    for (fs::directory_iterator entry(files::PathOfName(word), error), end; !error && entry != end;
          entry.increment(error)) {
       // An unreadable or broken entry is kept, to be reported with the others' results.
       std::error_code kind;
       if (IsMovieName(entry->path()) && !entry->is_directory(kind)) {
-        found.push_back(entry->path().string());
+        found.push_back(files::NameOfPath(entry->path()));
       }
     }
     if (error) throw CommandError("cannot read the folder '" + word + "': " + error.message());
@@ -133,7 +135,7 @@ std::vector<std::string> BatchMovies(const std::vector<std::string>& words) {
 }
 
 std::string BatchOutput(const std::string& pattern, const std::string& movie) {
-  const std::string name = fs::path(movie).stem().string();
+  const std::string name = files::NameOfPath(files::PathOfName(movie).stem());
   std::string output;
   size_t from = 0;
   for (size_t at; (at = pattern.find(kNamePlaceholder, from)) != std::string::npos;
@@ -208,7 +210,7 @@ int RunBatchRender(const RenderOptions& options) {
     }
     const double share = total > 0 ? Weight(outcome.movie) / total : 0;
     progress.Place(std::to_string(++number) + "/" + std::to_string(to_render) + " " +
-                       fs::path(outcome.movie).filename().string() + " ",
+                       files::NameOfPath(files::PathOfName(outcome.movie).filename()) + " ",
                    before, share);
     before += share;
     each.movie = outcome.movie;

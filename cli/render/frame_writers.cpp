@@ -11,6 +11,7 @@
 #include "encoding/ffmpeg_process.h"
 #include "encoding/ffmpeg_segments.h"
 #include "errors/command_errors.h"
+#include "files/file_name.h"
 #include "files/output_check.h"
 #include "image/png_encoder.h"
 #include "output/md5.h"
@@ -71,7 +72,7 @@ class RemoveUnlessKept {
  public:
   explicit RemoveUnlessKept(std::string path) : path_(std::move(path)) {}
   ~RemoveUnlessKept() {
-    if (!kept_) std::remove(path_.c_str());
+    if (!kept_) files::RemoveFile(path_);
   }
   void Keep() { kept_ = true; }
   const std::string& path() const { return path_; }
@@ -157,7 +158,7 @@ void WriteGifWithFfmpeg(const RenderPlan& plan, const DrawFunction& draw,
 
 void MoveIntoPlace(const std::string& from, const std::string& to) {
   std::error_code error;
-  std::filesystem::rename(from, to, error);
+  std::filesystem::rename(files::PathOfName(from), files::PathOfName(to), error);
   if (error) throw CommandError("cannot rename '" + from + "' to '" + to + "': " + error.message());
 }
 
@@ -177,7 +178,7 @@ void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
         },
         [&](int64_t frame, const PipelineJob& job) {
           const std::string name = pattern.FileName(frame);
-          std::FILE* file = std::fopen(name.c_str(), "wb");
+          std::FILE* file = files::OpenFile(name, "wb");
           if (!file) throw CommandError("cannot write '" + name + "': " + SystemReason());
           written.push_back(name);
           const bool complete =
@@ -189,7 +190,7 @@ void WritePngSequence(const RenderPlan& plan, const DrawFunction& draw,
           }
         });
   } catch (...) {
-    for (const std::string& name : written) std::remove(name.c_str());
+    for (const std::string& name : written) files::RemoveFile(name);
     throw;
   }
 }
@@ -227,7 +228,7 @@ void WriteVideo(const RenderPlan& plan, const DrawFunction& draw, const VideoSet
       }
       if (max_bytes == 0) break;
       std::error_code error;
-      const uintmax_t size = std::filesystem::file_size(partial.path(), error);
+      const uintmax_t size = std::filesystem::file_size(files::PathOfName(partial.path()), error);
       if (error) throw CommandError("cannot read the size of '" + partial.path() + "'");
       if (size <= max_bytes) break;
       if (round == kMaxSizeRounds) {

@@ -12,6 +12,7 @@
 #include "encoding/gif_encoder.h"
 #include "encoding/timeline.h"
 #include "errors/command_errors.h"
+#include "files/file_name.h"
 #include "files/output_check.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
@@ -34,7 +35,7 @@ constexpr char kPluginFileName[] = "glyphreel.so";
 
 bool IsFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(files::PathOfName(path), error);
 }
 
 // The first and last clip frame of the chosen span, from --frames or --from and --to.
@@ -148,7 +149,7 @@ std::optional<GifPalette> OnePassGifPalette(minihost::ScriptEnvironment& env,
 
 uint64_t FileBytes(const std::string& path) {
   std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
+  const uintmax_t size = std::filesystem::file_size(files::PathOfName(path), error);
   return error ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -289,11 +290,11 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
 std::string FindPlugin() {
   const std::string executable = platform::ExecutablePath();
   if (!executable.empty()) {
-    const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+    const std::filesystem::path folder = files::PathOfName(executable).parent_path();
     // Where `cmake --install` puts it, then beside the command, as a copied package has it.
     for (const std::filesystem::path& place :
          {folder / GLYPHREEL_PLUGIN_FROM_COMMAND / kPluginFileName, folder / kPluginFileName}) {
-      if (IsFile(place.string())) return place.lexically_normal().string();
+      if (IsFile(files::NameOfPath(place))) return files::NameOfPath(place.lexically_normal());
     }
   }
 #ifdef GLYPHREEL_BUILT_PLUGIN

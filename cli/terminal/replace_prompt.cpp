@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "errors/command_errors.h"
+#include "files/file_name.h"
 #include "platform/platform.h"
 
 namespace glyphreel::cli {
@@ -22,7 +23,7 @@ void ConfirmExisting(const std::string& what, bool replace, const char* it = "it
 
 bool Exists(const std::string& path, std::filesystem::file_status& status) {
   std::error_code error;
-  status = std::filesystem::status(path, error);
+  status = std::filesystem::status(files::PathOfName(path), error);
   return std::filesystem::exists(status);
 }
 

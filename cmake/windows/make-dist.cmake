@@ -1,9 +1,12 @@
 # cmake -DDIST_DIR=... -DFILES=a|b -DTEXTS_DIR=... -DTEXTS=c|d -DLICENSE=... -DNOTICES=e|f
+#       [-DNOTICES_FROM=...]
 #       -P make-dist.cmake
 # Lays out this build's part of a Windows package afresh: FILES copied as they are into DIST_DIR,
 # TEXTS, every one of which must be there, into TEXTS_DIR (DIST_DIR when not given) with Windows
 # line ends, so that every Windows editor shows them as written; so too LICENSE, as LICENSE.txt,
-# and NOTICES, into TEXTS_DIR/licenses.
+# and NOTICES, into TEXTS_DIR/licenses. NOTICES_FROM, when given, holds a folder for each library
+# built into the command with its licence files from its source package: each folder becomes one
+# text, TEXTS_DIR/licenses/NAME.txt, the files one after the other under their names.
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" TEXTS "${TEXTS}")
 string(REPLACE "|" ";" NOTICES "${NOTICES}")
@@ -15,15 +18,19 @@ file(MAKE_DIRECTORY "${DIST_DIR}" "${TEXTS_DIR}")
 foreach(f IN LISTS FILES)
   file(COPY "${f}" DESTINATION "${DIST_DIR}")
 endforeach()
+# write_lines(TEXT DESTINATION): TEXT with Windows line ends.
+function(write_lines text destination)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${destination}" "${text}")
+endfunction()
 # write_text(SOURCE DESTINATION)
 function(write_text source destination)
   if(NOT EXISTS "${source}")
     message(FATAL_ERROR "Glyphreel: the Windows package needs ${source}, which is not there")
   endif()
   file(READ "${source}" text)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE "${destination}" "${text}")
+  write_lines("${text}" "${destination}")
 endfunction()
 foreach(t IN LISTS TEXTS)
   get_filename_component(name "${t}" NAME)
@@ -38,3 +45,21 @@ foreach(n IN LISTS NOTICES)
   get_filename_component(name "${n}" NAME)
   write_text("${n}" "${TEXTS_DIR}/licenses/${name}")
 endforeach()
+if(NOTICES_FROM)
+  file(GLOB libraries LIST_DIRECTORIES true "${NOTICES_FROM}/*")
+  if(NOT libraries)
+    message(FATAL_ERROR "Glyphreel: no licence texts in ${NOTICES_FROM}")
+  endif()
+  foreach(library IN LISTS libraries)
+    get_filename_component(name "${library}" NAME)
+    file(GLOB parts "${library}/*")
+    list(SORT parts)
+    set(text "")
+    foreach(part IN LISTS parts)
+      get_filename_component(part_name "${part}" NAME)
+      file(READ "${part}" part_text)
+      string(APPEND text "==== ${part_name} (from the ${name} source package) ====\n\n${part_text}\n")
+    endforeach()
+    write_lines("${text}" "${TEXTS_DIR}/licenses/${name}.txt")
+  endforeach()
+endif()

@@ -4,8 +4,8 @@
 
 namespace glyphreel {
 
-FrameStore::FrameStore(const MovieHeader& header, std::vector<uint8_t> movie_bytes)
-    : movie_(MovieStore::Open(header, std::move(movie_bytes))) {}
+FrameStore::FrameStore(const MovieHeader& header, ArrivedMovie movie)
+    : movie_(MovieStore::Open(header, std::move(movie))) {}
 
 HeldFrameCells FrameStore::CellsOf(int32_t n) const {
   StoredFrame frame = movie_.Frame(n);

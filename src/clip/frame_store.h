@@ -20,9 +20,10 @@ struct HeldFrameCells {
 
 class FrameStore {
  public:
-  // Takes the movie bytes, whose header is read already, checks the whole movie and raises
-  // Refusal for every movie the decoder refuses, with its message; lets std::bad_alloc through.
-  FrameStore(const MovieHeader& header, std::vector<uint8_t> movie_bytes);
+  // Takes the movie bytes (surveyed as they arrived, or not at all), whose header is read already,
+  // checks the whole movie and raises Refusal for every movie the decoder refuses, with its
+  // message; lets std::bad_alloc through.
+  FrameStore(const MovieHeader& header, ArrivedMovie movie);
 
   int32_t columns() const { return movie_.columns(); }
   int32_t rows() const { return movie_.rows(); }

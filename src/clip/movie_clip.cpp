@@ -25,8 +25,29 @@ constexpr int kAudioChannels = 1;
 
 }  // namespace
 
+bool TilesetSheet::WantsKeying() const {
+  if (pixel_type != kPixelTypeRgb32) return false;
+  if (width <= 0 || height <= 0) return true;
+  const SheetView& view = frame_zero.view();
+  if (view.pixels == nullptr) return false;
+  const int columns = std::min(width, view.row_size / 4);
+  const int rows = std::min(height, view.height);
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(r) * view.pitch;
+    for (int x = 0; x < columns; ++x) {
+      if (row[4 * x + 3] < 255) return false;
+    }
+  }
+  return true;
+}
+
 MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset,
                      std::string palette_path, ChannelOrder order)
+    : MovieClip(ArrivedMovie{std::move(movie_bytes), {}}, std::move(tileset),
+                std::move(palette_path), order) {}
+
+MovieClip::MovieClip(ArrivedMovie arrived, TilesetSheet tileset, std::string palette_path,
+                     ChannelOrder order)
     : tileset_(std::move(tileset.frame_zero)),
       glyph_width_(tileset.width / 16),
       glyph_height_(tileset.height / 16) {
@@ -34,7 +55,7 @@ MovieClip::MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset,
   // frame store keeps them (a CMV's, compressed): moved into locals, they go when construction
   // ends, the movie bytes first, also when a step below raises.
   const std::string path = std::move(palette_path);
-  std::vector<uint8_t> movie = std::move(movie_bytes);
+  ArrivedMovie movie = std::move(arrived);
   try {
     CheckTileset(tileset);
     palette_ = LoadPalette(path);
@@ -125,12 +146,12 @@ void MovieClip::CheckPictureSize(int32_t columns, int32_t rows) const {
   }
 }
 
-void MovieClip::TakeMovie(std::vector<uint8_t> movie_bytes) {
+void MovieClip::TakeMovie(ArrivedMovie movie) {
   // Judged on the header before any frame is decoded: a small file can claim a grid whose one
   // padded frame alone would take gigabytes, and such a grid could never be drawn anyway.
-  const MovieHeader header = ReadMovieHeader(movie_bytes.data(), movie_bytes.size());
+  const MovieHeader header = ReadMovieHeader(movie.bytes.data(), movie.bytes.size());
   CheckPictureSize(header.columns, header.rows);
-  frames_.emplace(header, std::move(movie_bytes));
+  frames_.emplace(header, std::move(movie));
   SetProperties(frames_->frame_rate());
 }
 

@@ -53,6 +53,12 @@ struct TilesetSheet {
   int height = 0;
   int pixel_type = 0;  // in the host family's codes
   TilesetPixels frame_zero;
+
+  // Whether the game's transparent colour is still to be keyed out: an RGB32 sheet none of whose
+  // alpha bytes is below 255, or one without pixels, which is keyed as any other. A sheet that is
+  // not RGB32 or gave no frame 0 goes to the clip as it is, which refuses it. Rows are taken as
+  // they lie, a pitch apart; a frame smaller than the sheet claims is read only as far as it goes.
+  bool WantsKeying() const;
 };
 
 class MovieClip {
@@ -63,6 +69,9 @@ class MovieClip {
   // not; the tileset's frame goes with a refusal. Raises Refusal, with the full "Glyphreel: "
   // message, for everything it refuses, running out of memory included.
   MovieClip(std::vector<uint8_t> movie_bytes, TilesetSheet tileset, std::string palette_path,
+            ChannelOrder order = ChannelOrder::kBgra);
+  // The same for bytes surveyed as they arrived: the same clip, and the same refusals.
+  MovieClip(ArrivedMovie movie, TilesetSheet tileset, std::string palette_path,
             ChannelOrder order = ChannelOrder::kBgra);
 
   const ClipProperties& properties() const { return properties_; }
@@ -95,7 +104,7 @@ class MovieClip {
  private:
   void CheckTileset(const TilesetSheet& tileset) const;
   void CheckPictureSize(int32_t columns, int32_t rows) const;
-  void TakeMovie(std::vector<uint8_t> movie_bytes);
+  void TakeMovie(ArrivedMovie movie);
   void SetProperties(FrameRate rate);
   // Hands the number and the cells of the frame shown as n to `draw`, which may keep them;
   // false, calling nothing, for a movie without frames.

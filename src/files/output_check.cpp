@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_name.h"
 #include "tool_failure.h"
 
 namespace glyphreel {
@@ -15,15 +16,15 @@ std::string SystemReason() { return std::strerror(errno); }
 
 void CheckWritable(const std::string& path) {
   std::error_code error;
-  const bool existed = std::filesystem::exists(path, error);
+  const bool existed = std::filesystem::exists(files::PathOfName(path), error);
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), existed ? "r+b" : "wb");
+  std::FILE* file = files::OpenFile(path, existed ? "r+b" : "wb");
   if (!file) {
     throw ToolFailure("cannot write '" + path +
                       "': " + (errno != 0 ? SystemReason() : std::string("it cannot be opened")));
   }
   std::fclose(file);
-  if (!existed) std::remove(path.c_str());
+  if (!existed) files::RemoveFile(path);
 }
 
 OutputFolders::~OutputFolders() {
@@ -36,10 +37,10 @@ OutputFolders::~OutputFolders() {
 
 void OutputFolders::MakeFor(const std::string& file) {
   namespace fs = std::filesystem;
-  const fs::path parent = fs::path(file).parent_path();
+  const fs::path parent = files::PathOfName(file).parent_path();
   // The frames of a PNG pattern mostly share one folder: it is looked at once.
-  if (parent.empty() || parent.string() == last_parent_) return;
-  last_parent_ = parent.string();
+  if (parent.empty() || files::NameOfPath(parent) == last_parent_) return;
+  last_parent_ = files::NameOfPath(parent);
   std::vector<fs::path> missing;
   for (fs::path level = parent; !level.empty(); level = level.parent_path()) {
     std::error_code error;
@@ -57,7 +58,7 @@ void OutputFolders::MakeFor(const std::string& file) {
       throw ToolFailure("cannot make the folder '" + level->string() + "': " + error.message());
     }
   }
-  if (made_.size() > before) holders_.push_back(parent.string());
+  if (made_.size() > before) holders_.push_back(files::NameOfPath(parent));
 }
 
 std::string OutputFolders::Note() const {

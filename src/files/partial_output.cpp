@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/file_name.h"
 #include "files/output_check.h"
 #include "tool_failure.h"
 
@@ -11,13 +12,13 @@ namespace glyphreel {
 
 PartialOutput::PartialOutput(std::string path)
     : path_(std::move(path)), partial_(path_ + ".partial") {
-  file_ = std::fopen(partial_.c_str(), "wb");
+  file_ = files::OpenFile(partial_, "wb");
   if (!file_) throw ToolFailure("cannot write '" + partial_ + "': " + SystemReason());
 }
 
 PartialOutput::~PartialOutput() {
   if (file_) std::fclose(file_);
-  if (!committed_) std::remove(partial_.c_str());
+  if (!committed_) files::RemoveFile(partial_);
 }
 
 void PartialOutput::Write(const uint8_t* data, size_t size) {
@@ -34,7 +35,7 @@ void PartialOutput::Commit() {
     throw ToolFailure("cannot write '" + partial_ + "': " + SystemReason());
   }
   std::error_code error;
-  std::filesystem::rename(partial_, path_, error);
+  std::filesystem::rename(files::PathOfName(partial_), files::PathOfName(path_), error);
   if (error) {
     throw ToolFailure("cannot rename '" + partial_ + "' to '" + path_ + "': " + error.message());
   }

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "files/file_name.h"
 #include "gamefiles/tag_lookup.h"
 
 namespace glyphreel {
@@ -24,7 +25,7 @@ bool IsFile(const std::string& path) {
   // A NUL would end the name early and so test another file.
   if (path.find('\0') != std::string::npos) return false;
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(files::PathOfName(path), error);
 }
 
 }  // namespace

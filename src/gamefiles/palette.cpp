@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/file_name.h"
 #include "gamefiles/tag_lookup.h"
 #include "refusal.h"
 
@@ -50,7 +51,7 @@ uint32_t Pack(int32_t red, int32_t green, int32_t blue) {
 std::vector<uint32_t> LoadPalette(std::string path) {
   // A NUL would end the name the system opens: some other file would be read.
   if (path.find('\0') != std::string::npos) throw PaletteRefusal(kNoColorFile, path);
-  std::ifstream file(path);  // text mode: the platform's line ends become '\n'
+  std::ifstream file(files::PathOfName(path));  // text mode: the platform's line ends become '\n'
   if (file.fail()) throw PaletteRefusal(kNoColorFile, path);
   const std::string text = ReadWholeFile(file);
   if (!HasTagCounts(text)) throw PaletteRefusal("Glyphreel: Invalid color data in", path);

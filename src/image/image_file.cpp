@@ -1,4 +1,5 @@
 #include "image/image_file.h"
+#include "files/file_name.h"
 
 #include <stb/stb_image.h>
 
@@ -21,17 +22,18 @@ using StbPixels = std::unique_ptr<stbi_uc, void (*)(void*)>;
 }  // namespace
 
 std::string ImagePathFrom(const std::string& file, const std::string& base_folder) {
-  std::filesystem::path path(file);
-  if (path.is_relative()) path = std::filesystem::path(base_folder) / path;
-  return path.lexically_normal().string();
+  std::filesystem::path path = files::PathOfName(file);
+  if (path.is_relative()) path = files::PathOfName(base_folder) / path;
+  return files::NameOfPath(path.lexically_normal());
 }
 
 BgraImage ReadImageFile(const std::string& file, const std::string& base_folder) {
   if (file.empty()) RefuseImage("Invalid extension", base_folder + "/./");
   const std::string path = ImagePathFrom(file, base_folder);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) RefuseImage("Could not open file", path);
-  FILE* stream = std::fopen(path.c_str(), "rb");
+  if (!std::filesystem::is_regular_file(files::PathOfName(path), error))
+    RefuseImage("Could not open file", path);
+  FILE* stream = files::OpenFile(path, "rb");
   if (stream == nullptr) RefuseImage("Could not open file", path);
   BgraImage image;
   int channels = 0;

@@ -1,5 +1,6 @@
 #include "image/pixel_rows.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace glyphreel {
@@ -21,6 +22,14 @@ void KeyColourRow(const uint8_t* in, uint8_t* out, int width, const ColourKey& k
     out[x + 1] = in[x + 1];
     out[x + 2] = in[x + 2];
     out[x + 3] = keyed ? 0 : in[x + 3];
+  }
+}
+
+void KeyColourRows(uint8_t* rows, int width, int height, int colour) {
+  const ColourKey key(colour, kDefaultKeyTolerance, kDefaultKeyTolerance, kDefaultKeyTolerance);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = rows + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    KeyColourRow(row, row, width, key);
   }
 }
 

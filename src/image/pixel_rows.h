@@ -20,6 +20,9 @@ inline constexpr int kDefaultKeyTolerance = 10;
 // alpha 0 where every component lies within its tolerance of the key's, else kept.
 void KeyColourRow(const uint8_t* in, uint8_t* out, int width, const ColourKey& key);
 
+// The same for `height` tight rows in place, with the default tolerance on every component.
+void KeyColourRows(uint8_t* rows, int width, int height, int colour);
+
 // `width` blue, green, red pixels to blue, green, red, alpha 255.
 void Bgr24ToBgra32Row(const uint8_t* in, uint8_t* out, int width);
 

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
-#include "movie/chunk_inflater.h"
-#include "movie/cmv_chunks.h"
+#include "movie/chunk_survey.h"
 
 namespace glyphreel {
-namespace {
-
-// Big enough that zlib's copy of its last 32 KiB into its own window costs little beside the
-// inflation, small enough to be nothing beside the movie.
-constexpr size_t kSurveyWindow = size_t{256} << 10;
-
-}  // namespace
 
 size_t ChunkIndex::ChunkOf(int32_t frame) const {
   const auto after = std::upper_bound(first_frames_.begin(), first_frames_.end(), frame);
@@ -36,24 +28,7 @@ MovieSurvey SurveyMovie(const uint8_t* data, size_t size) {
 }
 
 MovieSurvey SurveyMovie(const MovieHeader& header, const uint8_t* data, size_t size) {
-  MovieSurvey survey{header, 0, {}};
-  if (header.kind == MovieKind::kCcmv) {
-    CheckCcmvLength(header, size);
-    survey.frame_count = header.ccmv_frame_count;
-    return survey;
-  }
-  const uint64_t cells = static_cast<uint64_t>(header.cells_per_frame());
-  std::vector<uint8_t> window(kSurveyWindow);
-  ChunkIndex& index = survey.chunks;
-  ForEachCmvChunk(data, size, header.start_offset, [&](const CmvChunk& chunk) {
-    const uint64_t inflated =
-        MeasureChunk(chunk.stream, chunk.length, chunk.offset, window.data(), window.size());
-    const uint64_t frames = FramesInChunk(inflated, cells);
-    CheckFrameTotal(static_cast<uint64_t>(index.frame_count()), frames);
-    if (frames > 0) index.Add(static_cast<size_t>(chunk.offset), static_cast<int32_t>(frames));
-  });
-  survey.frame_count = index.frame_count();
-  return survey;
+  return ChunkSurvey(header).Finish(data, size);
 }
 
 }  // namespace glyphreel

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_name.h"
 #include "refusal.h"
 
 namespace glyphreel {
@@ -22,11 +23,11 @@ constexpr std::streamoff kLargestMovieFile = INT32_MAX;
 }
 
 std::ifstream OpenMovieFile(const std::string& path) {
-  std::ifstream file(path, std::ios::in | std::ios::binary);
+  std::ifstream file(files::PathOfName(path), std::ios::in | std::ios::binary);
   if (!file.is_open()) RefuseOpen(path);
   // A folder opens like a file here and then reports a size of nothing it holds.
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) RefuseOpen(path);
+  if (std::filesystem::is_directory(files::PathOfName(path), ignored)) RefuseOpen(path);
   return file;
 }
 
@@ -45,15 +46,19 @@ void RequireMovieExtension(const std::string& path) {
   if (!HasMovieExtension(path)) throw Refusal("Glyphreel: Only CMV and CCMV files supported!");
 }
 
+void RefuseLargeMovie(const std::string& path, uint64_t size) {
+  if (size > static_cast<uint64_t>(kLargestMovieFile)) {
+    throw Refusal("Glyphreel: '" + path + "' is " + std::to_string(size) +
+                  " bytes; movie files of 2 GiB or more are not supported");
+  }
+}
+
 std::vector<uint8_t> ReadMovieFile(const std::string& path) {
   std::ifstream file = OpenMovieFile(path);
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   if (size < 0) RefuseOpen(path);  // a pipe or device with no size of its own
-  if (size > kLargestMovieFile) {
-    throw Refusal("Glyphreel: '" + path + "' is " + std::to_string(size) +
-                  " bytes; movie files of 2 GiB or more are not supported");
-  }
+  RefuseLargeMovie(path, static_cast<uint64_t>(size));
   file.seekg(0, std::ios::beg);
 
   std::vector<uint8_t> bytes;

@@ -21,6 +21,9 @@ void RequireMovieExtension(const std::string& path);
 // be opened as a file (a folder included) and a file of 2 GiB or more, which is not read.
 std::vector<uint8_t> ReadMovieFile(const std::string& path);
 
+// Refuses a movie of `size` bytes from `path` that is too large to be read, in the same words.
+void RefuseLargeMovie(const std::string& path, uint64_t size);
+
 // The header of the movie at `path`, from its first bytes alone, with the refusals of opening
 // the file and of reading its header.
 MovieHeader ReadMovieFileHeader(const std::string& path);

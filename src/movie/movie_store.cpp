@@ -21,15 +21,20 @@ MovieStore MovieStore::Open(std::vector<uint8_t> movie_bytes, size_t cache_capac
 
 MovieStore MovieStore::Open(const MovieHeader& header, std::vector<uint8_t> movie_bytes,
                             size_t cache_capacity) {
+  return Open(header, ArrivedMovie{std::move(movie_bytes), ChunkSurvey(header)}, cache_capacity);
+}
+
+MovieStore MovieStore::Open(const MovieHeader& header, ArrivedMovie movie, size_t cache_capacity) {
+  std::vector<uint8_t>& movie_bytes = movie.bytes;
   MovieStore store;
-  MovieSurvey survey = SurveyMovie(header, movie_bytes.data(), movie_bytes.size());
+  MovieSurvey survey = movie.survey.Finish(movie_bytes.data(), movie_bytes.size());
   store.header_ = survey.header;
   store.frame_count_ = survey.frame_count;
   if (!store.is_cmv()) {
-    DecodedMovie movie = DecodeMovie(header, movie_bytes.data(), movie_bytes.size());
+    DecodedMovie decoded = DecodeMovie(header, movie_bytes.data(), movie_bytes.size());
     std::vector<uint8_t>().swap(movie_bytes);
-    store.glyphs_ = std::move(movie.glyphs);
-    store.attributes_ = std::move(movie.attributes);
+    store.glyphs_ = std::move(decoded.glyphs);
+    store.attributes_ = std::move(decoded.attributes);
     return store;
   }
   store.chunks_ = std::move(survey.chunks);

@@ -14,12 +14,20 @@
 
 #include "movie/chunk_cache.h"
 #include "movie/chunk_index.h"
+#include "movie/chunk_survey.h"
 #include "movie/movie_header.h"
 
 namespace glyphreel {
 
 // The cells of one frame, column-major (the cell in column x and row y is at x * rows + y of
 // both), valid for as long as this value lives.
+// A movie's bytes with the survey made of them as they arrived (a download's, say), which opening
+// finishes rather than makes again. A survey never advanced is the same as none.
+struct ArrivedMovie {
+  std::vector<uint8_t> bytes;
+  ChunkSurvey survey;
+};
+
 struct StoredFrame {
   const uint8_t* glyphs;
   const uint8_t* attributes;
@@ -36,6 +44,8 @@ class MovieStore {
   // The same for a movie whose header is read already: `header` is ReadMovieHeader's of the bytes.
   static MovieStore Open(const MovieHeader& header, std::vector<uint8_t> movie_bytes,
                          size_t cache_capacity = 0);
+  // The same for bytes surveyed as they arrived: the same store, and the same refusals.
+  static MovieStore Open(const MovieHeader& header, ArrivedMovie movie, size_t cache_capacity = 0);
 
   bool is_cmv() const { return header_.kind == MovieKind::kCmv; }
   const MovieHeader& header() const { return header_; }

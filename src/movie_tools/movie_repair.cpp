@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "files/file_name.h"
 #include "files/output_check.h"
 #include "files/partial_output.h"
 #include "movie/byte_words.h"
@@ -31,10 +32,10 @@ using Bytes = std::vector<uint8_t>;
 using Sink = std::function<void(const uint8_t* data, size_t size)>;
 
 Bytes ReadInput(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(files::OpenFile(path, "rb"), std::fclose);
   if (!file) throw ToolFailure("cannot open '" + path + "': " + SystemReason());
   std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
+  const uintmax_t size = std::filesystem::file_size(files::PathOfName(path), error);
   if (error) throw ToolFailure("cannot read '" + path + "': " + error.message());
   if (size > kMaxMovieBytes) {
     throw ToolFailure("'" + path + "' is 2 GiB or larger: the plug-in reads no movie that large");
@@ -300,7 +301,7 @@ bool NeedsUnwrap(const Bytes& movie, const MovieHeader* header) {
 RepairReport RepairMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested) {
   std::error_code error;
-  if (std::filesystem::equivalent(input, output, error)) {
+  if (std::filesystem::equivalent(files::PathOfName(input), files::PathOfName(output), error)) {
     throw ToolFailure("repair writes a new file: give an output other than '" + input + "'");
   }
   const Bytes movie = ReadInput(input);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_name.h"
 #include "files/output_check.h"
 #include "files/partial_output.h"
 #include "tool_failure.h"
@@ -128,7 +129,7 @@ bool LooksZlibWrapped(const uint8_t* data, size_t size) {
 }
 
 bool FileLooksZlibWrapped(const std::string& path) {
-  File in(std::fopen(path.c_str(), "rb"));
+  File in(files::OpenFile(path, "rb"));
   if (!in) return false;
   std::vector<uint8_t> start(kBufferBytes);
   start.resize(std::fread(start.data(), 1, start.size(), in.get()));
@@ -137,7 +138,7 @@ bool FileLooksZlibWrapped(const std::string& path) {
 
 UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
                          const std::function<bool()>& stop_requested, uint64_t limit) {
-  File in(std::fopen(input.c_str(), "rb"));
+  File in(files::OpenFile(input, "rb"));
   if (!in) throw ToolFailure("cannot open '" + input + "': " + SystemReason());
   uint8_t magic[2] = {0, 0};
   const size_t magic_size = std::fread(magic, 1, 2, in.get());
@@ -149,7 +150,7 @@ UnwrapResult UnwrapMovie(const std::string& input, const std::string& output,
   }
   std::rewind(in.get());
   std::error_code error;
-  if (std::filesystem::equivalent(input, output, error)) {
+  if (std::filesystem::equivalent(files::PathOfName(input), files::PathOfName(output), error)) {
     throw ToolFailure("unwrap writes a new file: give an output other than '" + input + "'");
   }
   PartialOutput out(output);

@@ -1,6 +1,7 @@
 #include "counting_host.h"
 
 #include <memory>
+#include <utility>
 
 namespace glyphreel::creationtest {
 
@@ -92,10 +93,16 @@ HostPicture CountingHost::Rgb32Picture(TilesetArgument tileset) {
   return PictureOf(Apply(convert, "ConvertToRGB32", made));
 }
 
-HostPicture CountingHost::KeyedOut(const HostPicture& picture, int) {
+HostPicture CountingHost::KeyedOut(const HostPicture& picture) {
   SheetShape made = ShapeOf(*picture.clip);
   made.alpha = 0;
   return PictureOf(Apply(key, "ColorKeyMask", made));
+}
+
+TilesetSheet CountingHost::TilesetPicture(TilesetArgument tileset, int) {
+  HostPicture picture = Rgb32Picture(std::move(tileset));
+  if (!picture.sheet.WantsKeying()) return std::move(picture.sheet);
+  return KeyedOut(picture).sheet;
 }
 
 }  // namespace glyphreel::creationtest

@@ -22,8 +22,7 @@ struct SheetShape {
 
 class CountingHost : public CreationHost {
  public:
-  HostPicture Rgb32Picture(TilesetArgument tileset) override;
-  HostPicture KeyedOut(const HostPicture& picture, int colour) override;
+  TilesetSheet TilesetPicture(TilesetArgument tileset, int key_colour) override;
 
   // A clip as the script would pass it.
   HostClipPtr MakeClip(const SheetShape& shape);
@@ -43,6 +42,8 @@ class CountingHost : public CreationHost {
  private:
   HostClipPtr Apply(Step step, const char* filter, SheetShape made);
   HostPicture PictureOf(HostClipPtr clip);
+  HostPicture Rgb32Picture(TilesetArgument tileset);
+  HostPicture KeyedOut(const HostPicture& picture);
 
   int clips_held_ = 0;
   int frames_held_ = 0;

@@ -3,6 +3,8 @@
 // argument included), and a made clip keeps tileset frame 0 alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -189,6 +191,68 @@ TEST_F(CreationTest, AHostErrorWhileFrameZeroIsAskedForPassesAsItIs) {
     EXPECT_EQ(host.clips_held(), 0) << "a clip was not given back";
     EXPECT_EQ(host.frames_held(), 0) << "a frame was not given back";
   }
+}
+
+// A movie whose bytes were surveyed as they arrived is made, or refused, exactly as the same
+// bytes read from the file: the same words, and a movie's own refusal still after the game
+// folder's, though the survey met it first.
+TEST_F(CreationTest, AMovieSurveyedAsItArrivedIsMadeOrRefusedAsItsFile) {
+  const mw::Bytes chunk = mw::Chunk(mw::Compress(
+      mw::InflatedFrames({mw::UniformFrame(3, 2, 65, 0x1F), mw::UniformFrame(3, 2, 66, 0x2E)})));
+  mw::Bytes bad_stream = mw::Compress(mw::Bytes(200, 7));
+  bad_stream[bad_stream.size() / 2] ^= 0xFF;
+  const mw::Bytes header = mw::CmvHeader(10000, 3, 2, 2);
+  const mw::Bytes whole = mw::Join({header, chunk, chunk});
+  const mw::Bytes cut(whole.begin(), whole.end() - 3);
+  const struct {
+    const char* what;
+    mw::Bytes movie;
+    const char* game;
+  } cases[] = {
+      {"a whole movie", whole, "game"},
+      {"a cut-off movie", cut, "game"},
+      {"a cut-off movie and no game folder", cut, "absent"},
+      {"a broken chunk", mw::Join({header, chunk, mw::Chunk(bad_stream), chunk}), "game"},
+      {"a broken chunk and no game folder", mw::Join({header, mw::Chunk(bad_stream)}), "absent"},
+      {"a wrapped movie and no game folder", mw::Compress(whole), "absent"},
+      {"a short header", mw::Bytes(header.begin(), header.begin() + 14), "game"},
+  };
+  const auto outcome = [](const std::function<CreationArguments(CountingHost&)>& arguments) {
+    CountingHost host;
+    try {
+      return "made, " +
+             std::to_string(CreateMovieClip(arguments(host), host)->properties().num_frames) +
+             " frames";
+    } catch (const Refusal& refusal) {
+      return std::string(refusal.what());
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("arriving.cmv", c.movie);
+    const std::string from_file = outcome([&](CountingHost& host) {
+      CreationArguments args = Arguments(host, "arriving.cmv");
+      args.game_folder = Path(c.game);
+      return args;
+    });
+    const std::string arrived = outcome([&](CountingHost& host) {
+      CreationArguments args = Arguments(host, "arriving.cmv");
+      args.game_folder = Path(c.game);
+      ArrivedMovie movie;
+      for (size_t at = 0; at < c.movie.size(); at += 3) {
+        movie.bytes.insert(movie.bytes.end(), c.movie.begin() + at,
+                           c.movie.begin() + std::min(c.movie.size(), at + 3));
+        movie.survey.Advance(movie.bytes.data(), movie.bytes.size());
+      }
+      args.arrived_movie = std::move(movie);
+      // Not read: a file that is not there would be refused first.
+      std::filesystem::remove(Path("arriving.cmv"));
+      return args;
+    });
+    EXPECT_EQ(arrived, from_file);
+  }
+  EXPECT_EQ(outcome([&](CountingHost& host) { return Arguments(host, "m.cmv"); }),
+            "made, 1 frames");
 }
 
 }  // namespace

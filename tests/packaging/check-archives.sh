@@ -2,7 +2,8 @@
 # check-archives.sh DIST VERSION: the Windows release archives in DIST hold exactly the files
 # their README lists (its "What is in this ..." section), match their .sha256 files, carry the
 # licence and every notice of cmake/windows/notices/ as written there, and every DLL and program
-# in them carries VERSION in its version resource.
+# in them carries VERSION in its version resource; the source of the libraries in the commands
+# lies beside them, every file each source package's .dsc names, as SHA256SUMS says.
 set -euo pipefail
 dist=$(cd "$1" && pwd) version=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -47,4 +48,19 @@ for pair in windows:README.txt windows-gcc-hosts:README-gcc-hosts.txt; do
   bash "$here/version-resource.sh" "$version" $(grep -E '\.(dll|exe)$' <<<"$held" |
     grep -v -e libgcc -e libwinpthread | sed "s|^|$work/$kind/|") | sed "s|$work/$kind/||" || status=1
 done
+sources=$dist/glyphreel-$version-windows-sources
+if [ ! -f "$sources/SHA256SUMS" ] || [ ! -f "$sources/build-ffmpeg.sh" ]; then
+  echo "check-archives: no source of the bundled libraries in $sources" >&2
+  status=1
+elif ! (cd "$sources" && sha256sum --quiet -c SHA256SUMS); then
+  echo "check-archives: $sources does not match its SHA256SUMS" >&2
+  status=1
+else
+  for dsc in "$sources"/*.dsc; do
+    for file in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]* [0-9]* //p' "$dsc"); do
+      [ -f "$sources/$file" ] || { echo "check-archives: $(basename "$dsc") names $file, not there" >&2; status=1; }
+    done
+  done
+  echo "check-archives: the source packages of the bundled libraries: $(cd "$sources" && echo *.dsc)"
+fi
 exit $status

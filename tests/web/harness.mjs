@@ -30,13 +30,17 @@ const types = {
 };
 
 // Serves `mounts` ({"/url/prefix/": "/folder", ...}, the longest prefix winning) on 127.0.0.1 at
-// a free port. Resolves to {url, close()}.
+// a free port. Resolves to {url, close()}. A request with `?slices=N&pause=MS` gets its file in N
+// slices, MS milliseconds apart, as a slow network gives it.
 export function startServer(mounts) {
   const prefixes = Object.keys(mounts).sort((a, b) => b.length - a.length);
   const server = createServer((request, response) => {
     let path;
+    let query;
     try {
-      path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+      const url = new URL(request.url, "http://x");
+      path = decodeURIComponent(url.pathname);
+      query = url.searchParams;
     } catch {
       return notFound(response);
     }
@@ -47,11 +51,14 @@ export function startServer(mounts) {
     if (file !== root && !file.startsWith(root + sep)) return notFound(response);
     if (existsSync(file) && statSync(file).isDirectory()) file = join(file, "index.html");
     if (!existsSync(file) || !statSync(file).isFile()) return notFound(response);
+    const bytes = readFileSync(file);
     response.writeHead(200, {
       "Content-Type": types[extname(file).toLowerCase()] ?? "application/octet-stream",
       "Cache-Control": "no-store",
+      "Content-Length": bytes.length,
     });
-    response.end(readFileSync(file));
+    const slices = Math.max(1, Math.min(1000, Number(query.get("slices")) || 1));
+    sendSlices(response, bytes, slices, Math.min(5000, Number(query.get("pause")) || 0));
   });
   return new Promise((done) => {
     server.listen(0, "127.0.0.1", () => {
@@ -59,6 +66,19 @@ export function startServer(mounts) {
       done({ url: `http://127.0.0.1:${port}`, close: () => new Promise((c) => server.close(c)) });
     });
   });
+}
+
+function sendSlices(response, bytes, slices, pause) {
+  const size = Math.ceil(bytes.length / slices);
+  let at = 0;
+  const next = () => {
+    if (response.destroyed) return;
+    if (at + size >= bytes.length) return response.end(bytes.subarray(at));
+    response.write(bytes.subarray(at, at + size));
+    at += size;
+    setTimeout(next, pause);
+  };
+  next();
 }
 
 function notFound(response) {

@@ -44,7 +44,28 @@ const fontFolders = [
 
 const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--colors", join(examples, "glyphreel-colors.txt")];
 
+// A CMV of 80 x 25 cells in `chunks` chunks of 10 frames, each cell of each frame its own.
+function writeChunkedCmv(path, chunks) {
+  const cells = 80 * 25;
+  const parts = [Buffer.from(new Int32Array([10000, 80, 25, 4]).buffer)];
+  for (let c = 0; c < chunks; c++) {
+    const inflated = Buffer.alloc(10 * cells * 2);
+    for (let f = 0; f < 10; f++) {
+      for (let i = 0; i < cells; i++) {
+        inflated[f * cells * 2 + i] = (c * 10 + f) * 7 + i;
+        inflated[f * cells * 2 + cells + i] = ((c * 10 + f) * 3 + (i >> 4)) & 0x7f;
+      }
+    }
+    const stream = deflateSync(inflated);
+    const length = Buffer.alloc(4);
+    length.writeUInt32LE(stream.length);
+    parts.push(length, stream);
+  }
+  writeFileSync(path, Buffer.concat(parts));
+}
+
 before(async () => {
+  writeChunkedCmv(join(scratch, "chunked.cmv"), 12);
   writeCcmv(join(scratch, "hundred.ccmv"), 300);
   await writeInflatingMovie(join(scratch, "inflating.cmv"), 1100);
   writeCcmv(join(scratch, "short.ccmv"), 30);
@@ -279,6 +300,53 @@ for (const name of browserNames) {
           return c.player().movie.memory();
         }, checks);
         assert.ok(after.wasmBytes < 64 * 1048576, `after closing the large movie the core holds ${after.wasmBytes} bytes`);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+
+      await t.test("a slow download is surveyed as it arrives, and cancelling it during the survey ends cleanly", async () => {
+        const page = await openPage(browser, `${server.url}/player-tests/embed.html`);
+        const expected = commandFrameMd5(join(scratch, "chunked.cmv"), bundledLook);
+        // Each progress event with the words the element shows beside it.
+        const watch = (src) => page.evaluate(async (module, url) => {
+          const c = await import(module);
+          window.told = [];
+          c.player().addEventListener("progress", ({ detail }) => window.told.push({ ...detail, text: c.message() }));
+          c.player().setAttribute("src", url);
+        }, checks, src);
+        await watch("/scratch/chunked.cmv?slices=24&pause=120");
+        await page.evaluate(async (module) => (await import(module)).waitFor(() => document.querySelector("glyphreel-player").movie, "the slow movie"), checks);
+        const told = await page.evaluate(() => window.told);
+        const early = told.find((p) => p.phase === "download" && p.frames > 0 && p.loaded < p.total);
+        assert.ok(early, `no frames surveyed before the last byte: ${JSON.stringify(told.map(({ text, ...p }) => p))}`);
+        assert.match(early.text, new RegExp(`Downloading chunked\\.cmv: .* of .*, ${early.frames} frames surveyed`));
+        assert.equal(told.at(-1).frames, expected.frames, "all frames surveyed once the last byte is in");
+        for (const frame of [0, Math.floor(expected.frames / 2), expected.frames - 1]) {
+          await page.evaluate((n) => document.querySelector("glyphreel-player").player.seekFrame(n), frame);
+          assert.equal((await waitForFrame(page, frame, `frame ${frame}`)).md5, expected.md5s[frame], `frame ${frame} of the slow movie`);
+        }
+
+        // Cancelled while chunks are being surveyed: said so, nothing shown, and the next movie opens.
+        await watch("/scratch/chunked.cmv?slices=60&pause=200");
+        const cancelled = await page.evaluate(async (module) => {
+          const c = await import(module);
+          await c.waitFor(() => window.told.some((p) => p.frames > 0), "frames surveyed");
+          c.player().shadowRoot.querySelector(".message button").click();
+          await c.waitFor(() => /cancelled/.test(c.message()), "the cancel");
+          const surveyed = window.told.length;
+          await new Promise((wait) => setTimeout(wait, 600));
+          return { message: c.message(), movie: c.player().movie, later: window.told.length - surveyed };
+        }, checks);
+        assert.equal(cancelled.message, "Opening chunked.cmv was cancelled.");
+        assert.equal(cancelled.movie, null);
+        assert.equal(cancelled.later, 0, "progress told after the cancel");
+        await page.evaluate(async (module) => {
+          const c = await import(module);
+          c.player().setAttribute("src", "/scratch/chunked.cmv");
+          await c.waitFor(() => c.player().movie, "the movie after the cancel");
+          c.player().player.seekFrame(c.player().movie.frames - 1);
+        }, checks);
+        assert.equal((await waitForFrame(page, expected.frames - 1, "after the cancel")).md5, expected.md5s[expected.frames - 1]);
         assert.deepEqual(page.problems, []);
         await page.close();
       });

@@ -18,7 +18,7 @@
 set -euo pipefail
 dist=${1:?usage: check-binaries.sh DIST}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}  # reads 32- and 64-bit modules alike
-system_dlls="KERNEL32.dll msvcrt.dll USER32.dll ADVAPI32.dll SHELL32.dll WS2_32.dll"
+system_dlls="KERNEL32.dll msvcrt.dll USER32.dll ADVAPI32.dll SHELL32.dll WS2_32.dll bcrypt.dll"
 status=0
 fail() { echo "check-binaries: $*" >&2; status=1; }
 

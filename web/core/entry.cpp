@@ -50,6 +50,12 @@ std::map<int, OpenMovie>& Movies() {
   return movies;
 }
 
+// The movies still arriving, by handle.
+std::map<int, glyphreel::ArrivedMovie>& Arrivals() {
+  static std::map<int, glyphreel::ArrivedMovie> arrivals;
+  return arrivals;
+}
+
 int next_handle = 1;
 std::string last_error;
 std::string answer;  // the text gr_font_candidates gives, until its next call
@@ -63,6 +69,22 @@ const MovieClip* Find(int handle) {
 glyphreel::PictureView TopFirst(const glyphreel::ClipProperties& p, uint8_t* rgba) {
   const int row_bytes = p.width * 4;
   return {rgba + static_cast<size_t>(p.height - 1) * row_bytes, -row_bytes};
+}
+
+// Glyphreel(movie, DFdir, tileset, colors) as the creation reads them; a null path is an
+// argument not given.
+glyphreel::CreationArguments ArgumentsOf(const char* movie, const char* game_folder,
+                                         const char* tileset, const char* colors) {
+  glyphreel::CreationArguments args;
+  args.movie_path = movie != nullptr ? movie : "";
+  if (game_folder != nullptr) args.game_folder = game_folder;
+  if (tileset != nullptr) {
+    args.tileset.kind = glyphreel::TilesetArgument::Kind::kPath;
+    args.tileset.path = tileset;
+  }
+  if (colors != nullptr) args.colors = colors;
+  args.channel_order = glyphreel::ChannelOrder::kRgba;
+  return args;
 }
 
 // The failure being handled, worded as the plug-in words a failed frame.
@@ -80,24 +102,10 @@ std::string DrawFailureMessage() {
   }
 }
 
-}  // namespace
-
-extern "C" {
-
-// Glyphreel(movie, DFdir, tileset, colors) with paths in the module's file system; a null path is
-// an argument not given. Returns the movie's handle, or 0 with the refusal in gr_last_error().
-EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, const char* tileset,
-                                 const char* colors) {
+// Makes the clip and its picture. Returns the movie's handle, or 0 with the refusal in
+// gr_last_error().
+int Open(glyphreel::CreationArguments args) {
   try {
-    glyphreel::CreationArguments args;
-    args.movie_path = movie != nullptr ? movie : "";
-    if (game_folder != nullptr) args.game_folder = game_folder;
-    if (tileset != nullptr) {
-      args.tileset.kind = glyphreel::TilesetArgument::Kind::kPath;
-      args.tileset.path = tileset;
-    }
-    if (colors != nullptr) args.colors = colors;
-    args.channel_order = glyphreel::ChannelOrder::kRgba;
     glyphreel::web::WebCreationHost host;
     std::unique_ptr<const MovieClip> opened = glyphreel::CreateMovieClip(std::move(args), host);
     // Its picture is made now, so that one too large for the memory is refused on opening.
@@ -115,6 +123,113 @@ EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, con
     const int handle = next_handle++;
     Movies()[handle] = std::move(movie);
     return handle;
+  } catch (...) {
+    last_error = glyphreel::CreationFailureMessage();
+    return 0;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Glyphreel(movie, DFdir, tileset, colors) with paths in the module's file system; a null path is
+// an argument not given. Returns the movie's handle, or 0 with the refusal in gr_last_error().
+EMSCRIPTEN_KEEPALIVE int gr_open(const char* movie, const char* game_folder, const char* tileset,
+                                 const char* colors) {
+  try {
+    return Open(ArgumentsOf(movie, game_folder, tileset, colors));
+  } catch (...) {
+    last_error = glyphreel::CreationFailureMessage();
+    return 0;
+  }
+}
+
+// Bytes of a movie that arrives a piece at a time (a download): each piece is written straight
+// into the arrival's own buffer, and every chunk it completes is surveyed before the next comes.
+// `expected_bytes`, when the size is known (0 when not), is taken at once. Returns the arrival's
+// handle, or 0 with the message in gr_last_error().
+EMSCRIPTEN_KEEPALIVE int gr_arrival_begin(double expected_bytes) {
+  try {
+    glyphreel::ArrivedMovie arrived;
+    // A size the server claimed and memory cannot hold is no refusal yet: the bytes that do
+    // arrive are what opening judges.
+    if (expected_bytes > 0 && expected_bytes <= INT32_MAX) {
+      try {
+        arrived.bytes.reserve(static_cast<size_t>(expected_bytes));
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    const int handle = next_handle++;
+    Arrivals()[handle] = std::move(arrived);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    last_error = glyphreel::kOutOfMemoryWhileOpening;
+    return 0;
+  }
+}
+
+// Room for the next `size` bytes at the arrival's end, to be written before gr_arrival_survey:
+// null, with the message in gr_last_error(), when memory runs out (the arrival is then gone).
+EMSCRIPTEN_KEEPALIVE uint8_t* gr_arrival_room(int handle, size_t size) {
+  const auto found = Arrivals().find(handle);
+  if (found == Arrivals().end()) {
+    last_error = "Glyphreel: no such movie is arriving";
+    return nullptr;
+  }
+  std::vector<uint8_t>& bytes = found->second.bytes;
+  try {
+    bytes.resize(bytes.size() + size);
+  } catch (const std::bad_alloc&) {
+    Arrivals().erase(found);
+    last_error = glyphreel::kOutOfMemoryWhileOpening;
+    return nullptr;
+  }
+  return bytes.data() + bytes.size() - size;
+}
+
+// Surveys the chunks the bytes in complete. Returns the frames surveyed so far, or -1, with the
+// message in gr_last_error(), when memory runs out (the arrival is then gone). A movie the survey
+// would refuse is refused only by gr_arrival_open, in its place among the other refusals.
+EMSCRIPTEN_KEEPALIVE int gr_arrival_survey(int handle) {
+  const auto found = Arrivals().find(handle);
+  if (found == Arrivals().end()) {
+    last_error = "Glyphreel: no such movie is arriving";
+    return -1;
+  }
+  glyphreel::ArrivedMovie& arrived = found->second;
+  try {
+    arrived.survey.Advance(arrived.bytes.data(), arrived.bytes.size());
+  } catch (...) {
+    Arrivals().erase(found);
+    last_error = glyphreel::kOutOfMemoryWhileOpening;
+    return -1;
+  }
+  return arrived.survey.frames_surveyed();
+}
+
+EMSCRIPTEN_KEEPALIVE void gr_arrival_discard(int handle) { Arrivals().erase(handle); }
+
+// As gr_open, with the arrived bytes for the movie, which `movie` names: every refusal in the
+// order and the words gr_open gives for the same bytes. The arrival is used up either way.
+EMSCRIPTEN_KEEPALIVE int gr_arrival_open(int handle, const char* movie, const char* game_folder,
+                                         const char* tileset, const char* colors) {
+  const auto found = Arrivals().find(handle);
+  if (found == Arrivals().end()) {
+    last_error = "Glyphreel: no such movie is arriving";
+    return 0;
+  }
+  glyphreel::ArrivedMovie arrived = std::move(found->second);
+  Arrivals().erase(found);
+  try {
+    glyphreel::CreationArguments args = ArgumentsOf(movie, game_folder, tileset, colors);
+    // A buffer that grew without a size to go by holds up to twice the movie, for as long as the
+    // clip lives: it is given back now, while a copy costs least.
+    if (arrived.bytes.capacity() - arrived.bytes.size() > arrived.bytes.size() / 8) {
+      arrived.bytes.shrink_to_fit();
+    }
+    args.arrived_movie = std::move(arrived);
+    return Open(std::move(args));
   } catch (...) {
     last_error = glyphreel::CreationFailureMessage();
     return 0;
@@ -307,6 +422,12 @@ EMSCRIPTEN_KEEPALIVE size_t gr_answer_size() { return answer.size(); }
 // unwrap` takes it; only their start is looked at.
 EMSCRIPTEN_KEEPALIVE int gr_looks_zlib_wrapped(const uint8_t* data, size_t size) {
   return data != nullptr && glyphreel::LooksZlibWrapped(data, size) ? 1 : 0;
+}
+
+// Whether two bytes open a zlib stream: for a movie's first two, whether it may be wrapped at all,
+// which gr_looks_zlib_wrapped needs more of its start to tell.
+EMSCRIPTEN_KEEPALIVE int gr_opens_like_zlib(int cmf, int flg) {
+  return glyphreel::IsZlibHeader(static_cast<uint8_t>(cmf), static_cast<uint8_t>(flg)) ? 1 : 0;
 }
 
 }  // extern "C"

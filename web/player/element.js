@@ -441,13 +441,14 @@ export class GlyphreelPlayerElement extends HTMLElement {
     this._refresh();
     const cancel = { label: "Cancel", run: () => opening.abort() };
     this.showMessage(`Opening ${name}…`, "info", cancel);
-    const progress = ({ phase, loaded, total }) => {
+    const progress = ({ phase, loaded, total, frames = null }) => {
       if (count !== this._loadCount) return;
+      const surveyed = frames === null ? "" : `, ${frames} frame${frames === 1 ? "" : "s"} surveyed`;
       const text = phase === "download"
-        ? `Downloading ${name}: ${formatBytes(loaded)}${total ? ` of ${formatBytes(total)}` : ""}…`
-        : `Opening ${name} (${formatBytes(loaded)})…`;
+        ? `Downloading ${name}: ${formatBytes(loaded)}${total ? ` of ${formatBytes(total)}` : ""}${surveyed}…`
+        : `Opening ${name} (${formatBytes(loaded)}${surveyed})…`;
       this.showMessage(text, "info", cancel);
-      this.dispatchEvent(new CustomEvent("progress", { detail: { phase, loaded, total } }));
+      this.dispatchEvent(new CustomEvent("progress", { detail: { phase, loaded, total, frames } }));
     };
     let opened;
     try {

@@ -30,9 +30,15 @@ function fetchFailure(url, what, error) {
   return new GlyphreelLoadError(`cannot fetch ${what} '${url}': ${why}`);
 }
 
-// The bytes at `url`. `onProgress(loaded, total)` (total 0 when the server does not say) is
-// told as they arrive; `signal` cancels the download.
-export async function fetchBytes(url, what, { onProgress, signal } = {}) {
+// The bytes at `url`; `signal` cancels the download.
+export function fetchBytes(url, what, { signal } = {}) {
+  return fetchPieces(url, what, { signal });
+}
+
+// The bytes at `url` handed to `onPiece(piece, loaded, total)` (total 0 when the server does not
+// say) as they arrive, each awaited before the next is read; resolves to the count of bytes
+// loaded. Without onPiece, resolves to all the bytes.
+export async function fetchPieces(url, what, { onPiece, signal } = {}) {
   let response;
   try {
     response = await fetch(url, { signal });
@@ -43,30 +49,32 @@ export async function fetchBytes(url, what, { onProgress, signal } = {}) {
   if (!response.ok) {
     throw new GlyphreelLoadError(`cannot fetch ${what} '${url}': the server answered ${response.status}`);
   }
-  if (!onProgress || !response.body) return new Uint8Array(await response.arrayBuffer());
   const total = Number(response.headers.get("Content-Length")) || 0;
-  const chunks = [];
+  if (!onPiece) return new Uint8Array(await response.arrayBuffer());
+  if (!response.body) {
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    await onPiece(bytes, bytes.length, total);
+    return bytes.length;
+  }
   let loaded = 0;
-  try {
-    for (const reader = response.body.getReader(); ; ) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      loaded += value.length;
-      onProgress(loaded, total);
+  const reader = response.body.getReader();
+  for (;;) {
+    let next;
+    try {
+      next = await reader.read();
+    } catch (error) {
+      if (error?.name === "AbortError") throw error;
+      throw new GlyphreelLoadError(`the download of ${what} '${url}' broke off after ${loaded} bytes: ${error.message || error}`);
     }
-  } catch (error) {
-    if (error?.name === "AbortError") throw error;
-    throw new GlyphreelLoadError(`the download of ${what} '${url}' broke off after ${loaded} bytes: ${error.message || error}`);
+    if (next.done) return loaded;
+    loaded += next.value.length;
+    try {
+      await onPiece(next.value, loaded, total);
+    } catch (error) {
+      reader.cancel().catch(() => {});
+      throw error;
+    }
   }
-  if (chunks.length === 1) return chunks[0];
-  const bytes = new Uint8Array(loaded);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes;
 }
 
 // Fetches what may be missing without failing: a game folder need not hold everything when a

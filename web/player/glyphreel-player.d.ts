@@ -109,6 +109,19 @@ export interface WorkerMovie {
 }
 
 /**
+ * How far opening has come: bytes downloaded ("download") or read ("open") of `total` (0 when
+ * the server does not say), and the frames surveyed so far in the chunks wholly in, which opening
+ * checks as they arrive (null while they are not: a zlib-wrapped movie, which is unwrapped once
+ * it is all in, or before its first 256 KiB are in).
+ */
+export interface OpeningProgress {
+  phase: "download" | "open";
+  loaded: number;
+  total: number;
+  frames: number | null;
+}
+
+/**
  * Opens a movie in a worker of its own: `source` its URL, a Blob or bytes; `look` the files
  * as openMovie takes them or the URLs as fetchLook takes them. A movie repair would mend comes
  * back as `repair`, with open() for what it keeps. `signal` cancels, ending the worker.
@@ -117,7 +130,7 @@ export function openInWorker(
   source: { url: string } | { blob: Blob } | { bytes: Uint8Array },
   look: { files: Look } | { urls: { dfdir?: string | null; tileset?: string | null; colors?: string | null }; base: string },
   name: string,
-  options?: { onProgress?: (progress: { phase: "download" | "open"; loaded: number; total: number }) => void; signal?: AbortSignal },
+  options?: { onProgress?: (progress: OpeningProgress) => void; signal?: AbortSignal },
 ): Promise<
   | { movie: WorkerMovie; notices: string[]; repair?: undefined }
   | { repair: { framesKept: number; dropped: string[]; open(): Promise<WorkerMovie>; close(): void }; message: string; notices: string[]; movie?: undefined }
@@ -177,8 +190,7 @@ export class Player extends EventTarget {
  * <glyphreel-player src dfdir tileset colors autoplay loop speed start poster zoom markers
  * preload controls>. The movie opens and draws in a worker of the element's own.
  * Events: those of the Player, and "error" / "notice" (CustomEvent, the text in `detail`),
- * "repairable" ({framesKept, dropped}) and "progress" ({phase: "download" | "open", loaded,
- * total}).
+ * "repairable" ({framesKept, dropped}) and "progress" (an OpeningProgress).
  */
 export class GlyphreelPlayerElement extends HTMLElement {
   readonly player: Player;

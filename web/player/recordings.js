@@ -21,17 +21,23 @@ export async function openRecording(bytes, look, name = "movie.cmv") {
   try {
     return { movie: await openMovie(bytes, look, { name }), bytes, notices };
   } catch (error) {
-    if (!error.mendedByRepair) throw error;
-    let repair;
-    try {
-      repair = await repairMovie(bytes, name);
-    } catch (repairError) {
-      throw new GlyphreelError(`${error.message}\n${repairError.message}`);
-    }
-    // Repair finding nothing to mend would only give the same movie, and the same refusal.
-    if (repair.intact) throw error;
-    return { repair, error, bytes, notices };
+    return offerRepair(error, bytes, name, notices);
   }
+}
+
+// For the core's refusal `error` of `bytes`: {repair: {framesKept, dropped, bytes}, error,
+// bytes, notices} when repair would mend the movie; else the refusal is thrown as it is.
+export async function offerRepair(error, bytes, name, notices = []) {
+  if (!error.mendedByRepair) throw error;
+  let repair;
+  try {
+    repair = await repairMovie(bytes, name);
+  } catch (repairError) {
+    throw new GlyphreelError(`${error.message}\n${repairError.message}`);
+  }
+  // Repair finding nothing to mend would only give the same movie, and the same refusal.
+  if (repair.intact) throw error;
+  return { repair, error, bytes, notices };
 }
 
 // The grid of a movie the core accepted: both kinds keep columns and rows in words 1 and 2.

@@ -104,6 +104,22 @@ export interface TextHit {
 export function hasWasmSimd(): boolean;
 export function loadCore(options?: CoreOptions): Promise<Core>;
 export function openMovie(bytes: Bytes, look?: Look, options?: OpenOptions): Promise<Movie>;
+/**
+ * A movie whose bytes come a piece at a time (a download), surveyed as they come: each chunk is
+ * checked and counted as soon as its bytes are all in. open() gives what openMovie gives for the
+ * same bytes: the same movie, or the same refusal in the same words. The bytes are used up by
+ * open(), whatever its outcome, or freed by discard().
+ */
+export class IncomingMovie {
+  readonly framesSurveyed: number;
+  readonly bytesIn: number;
+  /** Takes the next piece; returns the frames surveyed so far. */
+  append(piece: Uint8Array | ArrayBuffer | ArrayBufferView): number;
+  open(look?: Look, options?: OpenOptions): Promise<Movie>;
+  discard(): void;
+}
+/** Starts a movie that arrives in pieces; `expectedBytes` (a Content-Length) lets the core take room for it at once. */
+export function receiveMovie(options?: { expectedBytes?: number }): Promise<IncomingMovie>;
 export function openMoviePaths(
   core: Core,
   movie: string,
@@ -114,6 +130,8 @@ export function openMoviePaths(
 
 /** Whether the bytes are a movie wrapped whole in one zlib stream, at any level. */
 export function looksZlibWrapped(bytes: Bytes): Promise<boolean>;
+/** Whether a movie beginning with these bytes may be zlib-wrapped at all: false settles that it is not. */
+export function mayBeZlibWrapped(bytes: Bytes): Promise<boolean>;
 /** The plain movie inside a zlib-wrapped one, as `glyphreel unwrap` writes it. */
 export function unwrapMovie(bytes: Bytes, name?: string): Promise<Uint8Array>;
 /** What `glyphreel repair` keeps of a cut-off or damaged movie; throws when nothing is kept. */

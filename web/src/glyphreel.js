@@ -83,6 +83,7 @@ function makeCore(module, simd) {
         kind: module.UTF8ToString(module._gr_last_error_kind()),
         mendedByRepair: module._gr_last_error_mended_by_repair() !== 0,
       }),
+    arrivalOpen: module.cwrap("gr_arrival_open", "number", ["number", "string", "string", "string", "string"]),
     frameText: module.cwrap("gr_frame_text", "number", ["number", "number"]),
     find: module.cwrap("gr_find", "number", ["number", "string", "number", "number"]),
     opens: 0,
@@ -157,18 +158,124 @@ export async function openMovie(bytes, look = {}, options = {}) {
   const core = await loadCore();
   const name = movieName(bytes, options);
   const movie = await bytesOf(bytes, "the movie");
-  const files = new Map();
+  const files = await lookFiles(look);
+  return openFiles(core, name, files, (write, lookPaths) => {
+    write(name, movie);
+    return core.open(name, ...lookPaths);
+  });
+}
+
+// The look's files as openFiles lays them out: {folder: Map(path -> bytes), tileset, colors,
+// hasFolder}.
+async function lookFiles(look) {
+  const folder = new Map();
   if (look.gameFolder != null) {
     for (const [path, value] of Object.entries(look.gameFolder)) {
-      files.set("df/" + folderPath(path), await bytesOf(value, `gameFolder['${path}']`));
+      folder.set("df/" + folderPath(path), await bytesOf(value, `gameFolder['${path}']`));
     }
   }
   const tileset = look.tileset != null ? await bytesOf(look.tileset, "the tileset") : null;
   const colors = look.colors != null ? await bytesOf(look.colors, "the colors") : null;
-  return openFiles(core, name, movie, files, tileset, colors, look.gameFolder != null);
+  return { folder, tileset, colors, hasFolder: look.gameFolder != null };
 }
 
-function openFiles(core, name, movie, folderFiles, tileset, colors, hasFolder) {
+// A movie whose bytes come a piece at a time (a download), surveyed as they come: each piece
+// given to append() is copied into the core once, and every chunk it completes is checked and
+// counted before append() returns, so that opening, once the last piece is in, has little left
+// to do. open() gives what openMovie gives for the same bytes: the same movie, or the same
+// refusal in the same words.
+export class IncomingMovie {
+  #core;
+  #handle;
+  #framesSurveyed = 0;
+  #bytesIn = 0;
+
+  constructor(core, handle) {
+    this.#core = core;
+    this.#handle = handle;
+  }
+
+  // Frames in the chunks wholly in so far, all checked.
+  get framesSurveyed() {
+    return this.#framesSurveyed;
+  }
+
+  get bytesIn() {
+    return this.#bytesIn;
+  }
+
+  #live() {
+    if (this.#handle === 0) throw new GlyphreelError("Glyphreel: the movie's bytes were already used or discarded");
+    return this.#core.module;
+  }
+
+  // Takes the next piece of the movie (bytes of any kind openMovie takes, but a Blob) and
+  // returns the frames surveyed so far.
+  append(piece) {
+    const module = this.#live();
+    const bytes = piece instanceof ArrayBuffer ? new Uint8Array(piece) : ArrayBuffer.isView(piece)
+      ? new Uint8Array(piece.buffer, piece.byteOffset, piece.byteLength) : null;
+    if (bytes === null) throw new TypeError("a piece of the movie must be bytes (Uint8Array or ArrayBuffer)");
+    const at = module._gr_arrival_room(this.#handle, bytes.length);
+    if (at === 0) this.#failed();
+    // Read the heap only now: making room may have grown the memory.
+    module.HEAPU8.set(bytes, at);
+    this.#bytesIn += bytes.length;
+    const frames = module._gr_arrival_survey(this.#handle);
+    if (frames < 0) this.#failed();
+    this.#framesSurveyed = frames;
+    return frames;
+  }
+
+  #failed() {
+    this.#handle = 0;
+    throw new GlyphreelError(this.#core.lastError());
+  }
+
+  // All the bytes are in: opens them with `look` as openMovie does. options.name is the movie's
+  // file name ("movie.cmv" when not given). The bytes are used up, whatever the outcome.
+  async open(look = {}, options = {}) {
+    this.#live();
+    const name = movieName(null, options);
+    let files;
+    try {
+      files = await lookFiles(look);
+    } catch (error) {
+      this.discard();
+      throw error;
+    }
+    const handle = this.#handle;
+    this.#handle = 0;
+    try {
+      return openFiles(this.#core, name, files, (write, lookPaths) => this.#core.arrivalOpen(handle, name, ...lookPaths));
+    } finally {
+      // Already used up when the core was asked; not when laying the files out failed first.
+      this.#core.module._gr_arrival_discard(handle);
+    }
+  }
+
+  // Frees the bytes taken so far. Discarding twice, or after open(), does nothing.
+  discard() {
+    if (this.#handle === 0) return;
+    this.#core.module._gr_arrival_discard(this.#handle);
+    this.#handle = 0;
+  }
+}
+
+// Starts a movie that will arrive in pieces; options.expectedBytes, when the size is known (a
+// download's Content-Length), lets the core take room for it all at once.
+export async function receiveMovie(options = {}) {
+  const core = await loadCore();
+  const expected = Number(options.expectedBytes) || 0;
+  const handle = core.module._gr_arrival_begin(expected > 0 ? expected : 0);
+  if (handle === 0) throw new GlyphreelError(core.lastError());
+  return new IncomingMovie(core, handle);
+}
+
+// Lays the look's files out in a folder of their own, and opens the movie there with
+// `open(write, [gameFolder, tileset, colors])`, which writes what more it needs through
+// `write(path, bytes)` and returns the core's handle (0 for a refusal).
+function openFiles(core, name, { folder: folderFiles, tileset, colors, hasFolder }, open) {
   const fs = core.module.FS;
   const folder = `${OPEN_FOLDER}/${++core.opens}`;
   try {
@@ -178,7 +285,6 @@ function openFiles(core, name, movie, folderFiles, tileset, colors, hasFolder) {
       makeFolders(fs, full.slice(0, full.lastIndexOf("/")));
       fs.writeFile(full, data);
     };
-    write(name, movie);
     if (hasFolder) makeFolders(fs, folder + "/df");
     for (const [path, data] of folderFiles) write(path, data);
     // Named for what they hold, so a refusal quotes a name the user recognises.
@@ -186,12 +292,11 @@ function openFiles(core, name, movie, folderFiles, tileset, colors, hasFolder) {
     if (tileset) write(tilesetName, tileset);
     if (colors) write("colors.txt", colors);
     fs.chdir(folder);
-    const handle = core.open(
-      name,
+    const handle = open(write, [
       hasFolder ? "df" : BUNDLED_GAME_FOLDER,
       tileset ? tilesetName : null,
       colors ? "colors.txt" : null,
-    );
+    ]);
     if (handle === 0) {
       const refusal = core.refusal();
       refusal.message = inUserWords(refusal.message, folder);
@@ -354,6 +459,14 @@ export async function looksZlibWrapped(bytes) {
   const { module } = await loadCore();
   const start = (await bytesOf(bytes, "the movie")).subarray(0, 256 * 1024);
   return withBytes(module, start, (pointer) => module._gr_looks_zlib_wrapped(pointer, start.length) !== 0);
+}
+
+// Whether a movie that begins with `bytes` (at least its first two) may be zlib-wrapped: false
+// settles that it is not, where looksZlibWrapped needs the movie's first 256 KiB to say it is.
+export async function mayBeZlibWrapped(bytes) {
+  const { module } = await loadCore();
+  const start = await bytesOf(bytes, "the movie");
+  return start.length >= 2 && module._gr_opens_like_zlib(start[0], start[1]) !== 0;
 }
 
 // The font an init.txt's FULLFONT names, as the plug-in finds it in the art folder: the core

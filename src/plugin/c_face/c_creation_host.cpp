@@ -48,25 +48,6 @@ AVS_Value ArrayValue(const AVS_Value* elements, int count) {
   return value;
 }
 
-// The host's rule: element i of an array when i is below its size; a parameter the script left
-// out arrives as a void element.
-AVS_Value ElementOf(const AVS_Value& args, int i) {
-  if (args.type == AVS_VALUE_ARRAY && i < args.array_size && args.d.array != nullptr) {
-    return args.d.array[i];
-  }
-  if (args.type == AVS_VALUE_ARRAY) {
-    AVS_Value none{};
-    none.type = AVS_VALUE_VOID;
-    return none;
-  }
-  return args;
-}
-
-std::optional<std::string> StringOf(const AVS_Value& value) {
-  if (value.type != AVS_VALUE_STRING || value.d.string == nullptr) return std::nullopt;
-  return std::string(value.d.string);
-}
-
 // What the host says when avs_invoke finds no filter of that name.
 constexpr char kFunctionNotFound[] = "Function Not Found";
 
@@ -135,9 +116,13 @@ HostClipPtr CCreationHost::ConvertedToRgb32(const HostClip& clip) {
   return Invoke("ConvertToRGB32", source.value(), nullptr);
 }
 
-HostPicture CCreationHost::Rgb32Picture(TilesetArgument tileset) {
-  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
-  return PictureOfImage(tileset.path);
+// The keyed sheet is the one kept: the pictures it came from are needed no more.
+TilesetSheet CCreationHost::TilesetPicture(TilesetArgument tileset, int key_colour) {
+  HostPicture picture = tileset.kind == TilesetArgument::Kind::kClip
+                            ? PictureOfClip(std::move(tileset.clip))
+                            : PictureOfImage(tileset.path);
+  if (!picture.sheet.WantsKeying()) return std::move(picture.sheet);
+  return KeyedOut(picture, key_colour).sheet;
 }
 
 HostPicture CCreationHost::PictureOfClip(HostClipPtr clip) {
@@ -164,29 +149,6 @@ HostPicture CCreationHost::KeyedOut(const HostPicture& picture, int colour) {
   host_.avs_set_to_clip(&source.value(), ClipOf(*picture.clip));
   const AVS_Value key_args[] = {source.value(), IntValue(colour)};
   return PictureOf(Invoke("ColorKeyMask", ArrayValue(key_args, 2), nullptr));
-}
-
-CreationArguments CCreationHost::ArgumentsOf(const AVS_Value& args) {
-  CreationArguments created;
-  created.movie_path = StringOf(ElementOf(args, 0)).value_or("");
-  created.game_folder = StringOf(ElementOf(args, 1));
-  const AVS_Value tileset = ElementOf(args, 2);
-  if (tileset.type == AVS_VALUE_CLIP) {
-    created.tileset.kind = TilesetArgument::Kind::kClip;
-    if (AVS_Clip* clip = host_.avs_take_clip(tileset, env_)) {
-      try {
-        created.tileset.clip = std::make_unique<CHostClip>(host_, clip);
-      } catch (...) {
-        host_.avs_release_clip(clip);
-        throw;
-      }
-    }
-  } else if (tileset.type == AVS_VALUE_STRING) {
-    created.tileset.kind = TilesetArgument::Kind::kPath;
-    created.tileset.path = tileset.d.string != nullptr ? tileset.d.string : "";
-  }
-  created.colors = StringOf(ElementOf(args, 3));
-  return created;
 }
 
 }  // namespace glyphreel

@@ -28,16 +28,13 @@ class CCreationHost : public CreationHost {
   // `env` is the one the creation callback was given, good for that call only.
   CCreationHost(const CHostFunctions& host, AVS_ScriptEnvironment* env) : host_(host), env_(env) {}
 
-  HostPicture Rgb32Picture(TilesetArgument tileset) override;
-  HostPicture KeyedOut(const HostPicture& picture, int colour) override;
-
-  // The script's arguments as the creation reads them; a clip element takes a reference.
-  CreationArguments ArgumentsOf(const AVS_Value& args);
+  TilesetSheet TilesetPicture(TilesetArgument tileset, int key_colour) override;
 
  private:
   HostPicture PictureOfClip(HostClipPtr clip);
   HostPicture PictureOfImage(const std::string& path);
   HostPicture PictureOf(HostClipPtr clip);
+  HostPicture KeyedOut(const HostPicture& picture, int colour);
   HostClipPtr Invoke(const char* filter, const AVS_Value& args, const char** arg_names);
   HostClipPtr ConvertedToRgb32(const HostClip& clip);
 

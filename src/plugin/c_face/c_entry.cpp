@@ -8,6 +8,7 @@
 
 #include "clip/movie_clip.h"
 #include "host/avisynth_c.h"
+#include "plugin/c_face/c_arguments.h"
 #include "plugin/c_face/c_creation_host.h"
 #include "plugin/c_face/c_host_functions.h"
 #include "plugin/c_face/kept_messages.h"
@@ -134,8 +135,9 @@ AVS_Value AVSC_CC CreateGlyphreel(AVS_ScriptEnvironment* env, AVS_Value args, vo
       return ErrorValue(env, std::string("Glyphreel: this host has no ") + missing +
                                  ", which the plug-in needs (AviSynth 2.6 or later)");
     }
+    CreationArguments arguments = ArgumentsOf(args, Host(), env);
     CCreationHost host(Host(), env);
-    return FilterValue(CreateMovieClip(host.ArgumentsOf(args), host), env);
+    return FilterValue(CreateMovieClip(std::move(arguments), host), env);
   } catch (...) {
     try {
       return ErrorValue(env, CreationFailureMessage());

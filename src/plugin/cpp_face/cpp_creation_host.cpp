@@ -16,11 +16,6 @@ struct KeptFrame {
   PVideoFrame frame;
 };
 
-std::optional<std::string> StringOf(const AVSValue& value) {
-  if (!value.IsString()) return std::nullopt;
-  return std::string(value.AsString());
-}
-
 }  // namespace
 
 // Frame 0 is kept with the host's own frame reference, released when the last holder goes.
@@ -61,9 +56,13 @@ HostClipPtr CppCreationHost::ConvertedToRgb32(const HostClip& clip) {
   return Invoke("ConvertToRGB32", AVSValue(ClipOf(clip)));
 }
 
-HostPicture CppCreationHost::Rgb32Picture(TilesetArgument tileset) {
-  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
-  return PictureOfImage(tileset.path);
+// The keyed sheet is the one kept: the pictures it came from are needed no more.
+TilesetSheet CppCreationHost::TilesetPicture(TilesetArgument tileset, int key_colour) {
+  HostPicture picture = tileset.kind == TilesetArgument::Kind::kClip
+                            ? PictureOfClip(std::move(tileset.clip))
+                            : PictureOfImage(tileset.path);
+  if (!picture.sheet.WantsKeying()) return std::move(picture.sheet);
+  return KeyedOut(picture, key_colour).sheet;
 }
 
 HostPicture CppCreationHost::PictureOfClip(HostClipPtr clip) {
@@ -86,23 +85,6 @@ HostPicture CppCreationHost::PictureOfImage(const std::string& path) {
 HostPicture CppCreationHost::KeyedOut(const HostPicture& picture, int colour) {
   const AVSValue key_args[] = {AVSValue(ClipOf(*picture.clip)), AVSValue(colour)};
   return PictureOf(Invoke("ColorKeyMask", AVSValue(key_args, 2)));
-}
-
-CreationArguments ArgumentsOf(const AVSValue& args) {
-  CreationArguments created;
-  created.movie_path = StringOf(args[0]).value_or("");
-  created.game_folder = StringOf(args[1]);
-  const AVSValue& tileset = args[2];
-  if (tileset.IsClip()) {
-    created.tileset.kind = TilesetArgument::Kind::kClip;
-    PClip clip = tileset.AsClip();
-    if (clip) created.tileset.clip = std::make_unique<CppHostClip>(std::move(clip));
-  } else if (tileset.IsString()) {
-    created.tileset.kind = TilesetArgument::Kind::kPath;
-    created.tileset.path = tileset.AsString();
-  }
-  created.colors = StringOf(args[3]);
-  return created;
 }
 
 }  // namespace glyphreel

@@ -16,21 +16,18 @@ class CppCreationHost : public CreationHost {
  public:
   explicit CppCreationHost(IScriptEnvironment* env) : env_(env) {}
 
-  HostPicture Rgb32Picture(TilesetArgument tileset) override;
-  HostPicture KeyedOut(const HostPicture& picture, int colour) override;
+  TilesetSheet TilesetPicture(TilesetArgument tileset, int key_colour) override;
 
  private:
   HostPicture PictureOfClip(HostClipPtr clip);
   HostPicture PictureOfImage(const std::string& path);
   HostPicture PictureOf(HostClipPtr clip);
+  HostPicture KeyedOut(const HostPicture& picture, int colour);
   HostClipPtr ConvertedToRgb32(const HostClip& clip);
   HostClipPtr Invoke(const char* filter, const AVSValue& args,
                      const char* const* arg_names = nullptr);
 
   IScriptEnvironment* env_;
 };
-
-// The script's arguments as the creation reads them; a clip element takes a reference.
-CreationArguments ArgumentsOf(const AVSValue& args);
 
 }  // namespace glyphreel

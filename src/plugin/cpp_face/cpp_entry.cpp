@@ -1,8 +1,10 @@
 // The plug-in's 2.5 face: the exported entry point, which registers the script function, and the
 // creation callback behind it. It only translates; the creation routine decides.
 #include <memory>
+#include <utility>
 
 #include "host/avisynth.h"
+#include "plugin/cpp_face/cpp_arguments.h"
 #include "plugin/cpp_face/cpp_creation_host.h"
 #include "plugin/cpp_face/cpp_face_clip.h"
 #include "plugin/creation/creation.h"
@@ -35,8 +37,9 @@ AVSValue GLYPHREEL_CDECL CreateGlyphreel(AVSValue args, void* /*user_data*/,
   // The host's own errors pass as they are; nothing of ours leaves as a C++ exception the host
   // does not know: it hears of every other failure through its own error.
   try {
+    CreationArguments arguments = ArgumentsOf(args);
     CppCreationHost host(env);
-    PClip clip = new CppFaceClip(CreateMovieClip(ArgumentsOf(args), host));
+    PClip clip = new CppFaceClip(CreateMovieClip(std::move(arguments), host));
     return AVSValue(clip);
   } catch (const AvisynthError&) {
     throw;

@@ -22,12 +22,18 @@ std::unique_ptr<const MovieClip> Create(CreationArguments& args, CreationHost& h
   if (args.face_refusal) throw Refusal(*args.face_refusal);
   RequireMovieExtension(args.movie_path);
   // Read before anything else is looked at, so a missing movie is the first thing reported.
-  std::vector<uint8_t> movie_bytes = ReadMovieFile(args.movie_path);
+  ArrivedMovie movie;
+  if (args.arrived_movie) {
+    movie = std::move(*args.arrived_movie);
+    RefuseLargeMovie(args.movie_path, movie.bytes.size());
+  } else {
+    movie.bytes = ReadMovieFile(args.movie_path);
+  }
 
   const std::string game_folder = args.game_folder.value_or(kDefaultGameFolder);
   TilesetSheet tileset = AcquireTileset(std::move(args.tileset), game_folder, host);
   std::string palette_path = args.colors.value_or(game_folder + "/data/init/colors.txt");
-  return std::make_unique<const MovieClip>(std::move(movie_bytes), std::move(tileset),
+  return std::make_unique<const MovieClip>(std::move(movie), std::move(tileset),
                                            std::move(palette_path), args.channel_order);
 }
 

@@ -68,21 +68,20 @@ inline bool ReadsFrameZero(const HostClipFacts& facts) {
   return facts.pixel_type == kPixelTypeRgb32 && facts.width > 0 && facts.height > 0;
 }
 
-// What a creation asks of its host for the tileset: the picture once, and its keyed picture once
-// where it has no transparency of its own. Host filter failures come as HostFilterFault.
+// What a creation asks of its host for the tileset: one finished picture. Host filter failures
+// come as HostFilterFault.
 class CreationHost {
  public:
   virtual ~CreationHost() = default;
 
-  // The tileset as an RGB32 picture, from the script's clip (never null: RGB of another kind,
-  // 24-bit or the deeper kinds of newer hosts, is brought to RGB32 first, alpha 255 where the
-  // picture has none) or from the image file at the path (never absent: the routine names the
-  // game's font), which the host may keep. A clip that is not RGB at all comes back as it is, its
-  // facts alone, for the routine to refuse.
-  virtual HostPicture Rgb32Picture(TilesetArgument tileset) = 0;
-  // The picture with the alpha lowered to transparent where a pixel's colour is `colour`
-  // (0xRRGGBB); `picture` is one of this host's RGB32 pictures.
-  virtual HostPicture KeyedOut(const HostPicture& picture, int colour) = 0;
+  // The tileset as the movie clip takes it: an RGB32 picture from the script's clip (never null:
+  // RGB of another kind, 24-bit or the deeper kinds of newer hosts, is brought to RGB32 first,
+  // alpha 255 where the picture has none) or from the image file at the path (never absent: the
+  // routine names the game's font), which the host may keep. Where the picture wants keying
+  // (TilesetSheet::WantsKeying), `key_colour` (0xRRGGBB) is keyed out of it: the alpha lowered to
+  // transparent where a pixel has that colour. A clip that is not RGB at all comes back as it is,
+  // its facts alone, for the routine to refuse.
+  virtual TilesetSheet TilesetPicture(TilesetArgument tileset, int key_colour) = 0;
 };
 
 // The script's arguments: 0 movie path, 1 DFdir, 2 tileset (a clip or an image path), 3 colors.
@@ -92,6 +91,9 @@ struct CreationArguments {
   // routine raises it where those checks stand in the order of refusals: before all of its own.
   std::optional<std::string> face_refusal;
   std::string movie_path;  // empty when the argument is not a string
+  // Not a script's argument: the movie's bytes as they arrived (a face that downloads the movie
+  // surveys it on the way), read instead of the file at movie_path, which then only names it.
+  std::optional<ArrivedMovie> arrived_movie;
   std::optional<std::string> game_folder;
   TilesetArgument tileset;
   std::optional<std::string> colors;

@@ -3,10 +3,27 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_name.h"
 #include "image/image_file.h"
 #include "image/pixel_rows.h"
 
 namespace glyphreel {
+
+namespace {
+
+// The image's rows, taken over as they are.
+std::unique_ptr<PictureClip> ImageClip(const std::string& path) {
+  BgraImage image;
+  try {
+    std::error_code ignored;
+    image = ReadImageFile(path, files::NameOfPath(std::filesystem::current_path(ignored)));
+  } catch (const ImageError& error) {
+    throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
+  }
+  return std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels));
+}
+
+}  // namespace
 
 HostPicture PictureCreationHost::PictureOf(std::unique_ptr<PictureClip> picture) {
   HostPicture made;
@@ -21,28 +38,20 @@ HostPicture PictureCreationHost::PictureOf(std::unique_ptr<PictureClip> picture)
   return made;
 }
 
-HostPicture PictureCreationHost::Rgb32Picture(TilesetArgument tileset) {
-  if (tileset.kind == TilesetArgument::Kind::kClip) return PictureOfClip(std::move(tileset.clip));
-  BgraImage image;
-  try {
-    std::error_code ignored;
-    image = ReadImageFile(tileset.path, std::filesystem::current_path(ignored).string());
-  } catch (const ImageError& error) {
-    throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
+TilesetSheet PictureCreationHost::TilesetPicture(TilesetArgument tileset, int key_colour) {
+  HostPicture picture = tileset.kind == TilesetArgument::Kind::kClip
+                            ? PictureOfClip(std::move(tileset.clip))
+                            : PictureOfImage(tileset.path);
+  // Every RGB32 picture of this host is one of its own, whose rows the sheet shares.
+  if (picture.sheet.WantsKeying()) {
+    const auto& own = static_cast<const PictureClip&>(*picture.clip);
+    KeyColourRows(own.rows->data(), own.width, own.height, key_colour);
   }
-  return PictureOf(
-      std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels)));
+  return std::move(picture.sheet);
 }
 
-// Every RGB32 picture of this host is one of its own.
-HostPicture PictureCreationHost::KeyedOut(const HostPicture& picture, int colour) {
-  const auto& unkeyed = static_cast<const PictureClip&>(*picture.clip);
-  auto keyed = std::make_unique<PictureClip>(unkeyed.width, unkeyed.height);
-  const ColourKey key(colour, kDefaultKeyTolerance, kDefaultKeyTolerance, kDefaultKeyTolerance);
-  for (int y = 0; y < unkeyed.height; ++y) {
-    KeyColourRow(unkeyed.Row(y), keyed->Row(y), unkeyed.width, key);
-  }
-  return PictureOf(std::move(keyed));
+HostPicture PictureCreationHost::PictureOfImage(const std::string& path) {
+  return PictureOf(ImageClip(path));
 }
 
 }  // namespace glyphreel

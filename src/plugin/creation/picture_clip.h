@@ -36,16 +36,18 @@ class PictureClip : public HostClip {
 class PictureCreationHost : public CreationHost {
  public:
   // An image's relative path is taken from the working folder; the reader's failure is the
-  // "ImageSource" filter's, as a host's would be.
-  HostPicture Rgb32Picture(TilesetArgument tileset) final;
-  // Keys with the tolerance a host's ColorKeyMask takes by default.
-  HostPicture KeyedOut(const HostPicture& picture, int colour) final;
+  // "ImageSource" filter's, as a host's would be. Keying is done in place, with the tolerance a
+  // host's ColorKeyMask takes by default.
+  TilesetSheet TilesetPicture(TilesetArgument tileset, int key_colour) final;
 
  protected:
   // What the face makes of a script's clip.
   virtual HostPicture PictureOfClip(HostClipPtr clip) = 0;
   // The picture as the creation takes it, frame 0 sharing its rows.
   static HostPicture PictureOf(std::unique_ptr<PictureClip> picture);
+
+ private:
+  static HostPicture PictureOfImage(const std::string& path);
 };
 
 }  // namespace glyphreel

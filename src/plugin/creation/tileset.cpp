@@ -1,14 +1,12 @@
 #include "plugin/creation/tileset.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 
+#include "files/file_name.h"
 #include "gamefiles/font_name.h"
 #include "gamefiles/tag_lookup.h"
 #include "refusal.h"
@@ -23,7 +21,7 @@ constexpr int kKeyColour = 0xFF00FF;  // magenta, the game's "transparent" colou
 // A host filter's step, with the filter's own errors marked as ours-but-not-the-user's. Only the
 // host's step is inside the guard: a refusal of our own must never come out with this prefix.
 template <typename Step>
-HostPicture Guarded(Step&& step) {
+TilesetSheet Guarded(Step&& step) {
   try {
     return step();
   } catch (const HostFilterFault& fault) {
@@ -45,32 +43,13 @@ HostPicture Guarded(Step&& step) {
 // The init file is read even when the script names the image itself: a game folder without one
 // is refused either way.
 std::string FontImagePath(const TilesetArgument& tileset, const std::string& game_folder) {
-  std::ifstream init_file(game_folder + "/data/init/init.txt", std::ios::in | std::ios::binary);
+  std::ifstream init_file(files::PathOfName(game_folder + "/data/init/init.txt"),
+                          std::ios::in | std::ios::binary);
   if (!init_file.is_open()) throw Refusal(kNoGameFolder);
   const std::string init_text = ReadWholeFile(init_file);
   const std::string font_name = FontFileName(init_text, game_folder + "/data/art/");
   if (tileset.kind == TilesetArgument::Kind::kPath) return tileset.path;
   return game_folder + "/data/art/" + font_name;
-}
-
-// An RGB32 picture is keyed when none of its alpha bytes is below 255, and unread when it has no
-// pixels; one that is not RGB32 or gave no frame 0 goes to the movie clip as it is, which refuses
-// it. Rows are taken as they lie in the buffer, a pitch apart; a frame smaller than the picture
-// claims is read only as far as it goes.
-bool NeedsKeying(const TilesetSheet& sheet) {
-  if (sheet.pixel_type != kPixelTypeRgb32) return false;
-  if (sheet.width <= 0 || sheet.height <= 0) return true;
-  const SheetView& view = sheet.frame_zero.view();
-  if (view.pixels == nullptr) return false;
-  const int width = std::min(sheet.width, view.row_size / 4);
-  const int height = std::min(sheet.height, view.height);
-  for (int r = 0; r < height; ++r) {
-    const uint8_t* row = view.pixels + static_cast<ptrdiff_t>(r) * view.pitch;
-    for (int x = 0; x < width; ++x) {
-      if (row[4 * x + 3] < 255) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -85,11 +64,9 @@ TilesetSheet AcquireTileset(TilesetArgument tileset, const std::string& game_fol
     tileset.path = FontImagePath(tileset, game_folder);
     tileset.kind = TilesetArgument::Kind::kPath;
   }
-  HostPicture picture = Guarded([&] { return host.Rgb32Picture(std::move(tileset)); });
-  if (clip_given && (picture.sheet.pixel_type & kPixelTypeRgbFlag) == 0) throw Refusal(kNotRgb);
-  if (!NeedsKeying(picture.sheet)) return std::move(picture.sheet);
-  // The keyed sheet is the one kept: the pictures it came from are needed no more.
-  return Guarded([&] { return host.KeyedOut(picture, kKeyColour); }).sheet;
+  TilesetSheet sheet = Guarded([&] { return host.TilesetPicture(std::move(tileset), kKeyColour); });
+  if (clip_given && (sheet.pixel_type & kPixelTypeRgbFlag) == 0) throw Refusal(kNotRgb);
+  return sheet;
 }
 
 }  // namespace glyphreel

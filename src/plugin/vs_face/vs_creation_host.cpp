@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,20 +14,6 @@
 namespace glyphreel {
 
 namespace {
-
-// A clip of the script's, released when the creation drops it.
-class NodeClip : public HostClip {
- public:
-  NodeClip(VSNode* node, const VSAPI* vsapi) : node(node), vsapi_(vsapi) {}
-  ~NodeClip() override { vsapi_->freeNode(node); }
-  NodeClip(const NodeClip&) = delete;
-  NodeClip& operator=(const NodeClip&) = delete;
-
-  VSNode* const node;
-
- private:
-  const VSAPI* vsapi_;
-};
 
 // A frame of the core's, released when it goes.
 struct FrameHold {
@@ -53,20 +38,6 @@ std::string FormatName(const VSVideoFormat& format, const VSAPI* vsapi) {
   return name;
 }
 
-std::optional<std::string> TextOf(const VSMap* in, const char* key, const VSAPI* vsapi) {
-  int error = 0;
-  const char* data = vsapi->mapGetData(in, key, 0, &error);
-  if (error != peSuccess || data == nullptr) return std::nullopt;
-  const int size = vsapi->mapGetDataSize(in, key, 0, &error);
-  std::string text(data, size > 0 ? static_cast<size_t>(size) : 0);
-  // A path is handed to the file system as a C string, which would end at the NUL and name
-  // another file than the one the script wrote.
-  if (text.find('\0') != std::string::npos) {
-    throw Refusal(Format("Glyphreel: '%s' holds a NUL byte; give a plain path", key));
-  }
-  return text;
-}
-
 // The alpha plane of a tileset frame, or nullptr for alpha 255. Held in `hold`.
 const uint8_t* AlphaPlane(const VSFrame* frame, int width, int height, FrameHold& hold,
                           ptrdiff_t& stride, const VSAPI* vsapi) {
@@ -88,10 +59,6 @@ const uint8_t* AlphaPlane(const VSFrame* frame, int width, int height, FrameHold
 }
 
 }  // namespace
-
-HostClipPtr VsCreationHost::ScriptClip(VSNode* node) {
-  return std::make_unique<NodeClip>(node, vsapi_);
-}
 
 // Only planar RGB24 is taken; a clip that is not RGB comes back with its facts alone.
 HostPicture VsCreationHost::PictureOfClip(HostClipPtr clip) {
@@ -135,33 +102,6 @@ HostPicture VsCreationHost::PictureOfClip(HostClipPtr clip) {
         alpha != nullptr ? alpha + y * alpha_stride : nullptr, picture->Row(y), width);
   }
   return PictureOf(std::move(picture));
-}
-
-CreationArguments VsArgumentsOf(const VSMap* in, VsCreationHost& host, const VSAPI* vsapi) {
-  CreationArguments args;
-  try {
-    int error = 0;
-    VSNode* clip = vsapi->mapGetNode(in, "tileset_clip", 0, &error);
-    if (error == peSuccess && clip != nullptr) {
-      args.tileset.kind = TilesetArgument::Kind::kClip;
-      args.tileset.clip = host.ScriptClip(clip);
-    }
-    std::optional<std::string> tileset_path = TextOf(in, "tileset", vsapi);
-    if (tileset_path && args.tileset.kind == TilesetArgument::Kind::kClip) {
-      throw Refusal(
-          "Glyphreel: give 'tileset' (an image path) or 'tileset_clip' (a clip), not both");
-    }
-    if (tileset_path) {
-      args.tileset.kind = TilesetArgument::Kind::kPath;
-      args.tileset.path = std::move(*tileset_path);
-    }
-    args.movie_path = TextOf(in, "source", vsapi).value_or("");
-    args.game_folder = TextOf(in, "dfdir", vsapi);
-    args.colors = TextOf(in, "colors", vsapi);
-  } catch (const Refusal& refusal) {
-    args.face_refusal = refusal.what();
-  }
-  return args;
 }
 
 }  // namespace glyphreel

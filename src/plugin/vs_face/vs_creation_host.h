@@ -11,12 +11,24 @@
 
 namespace glyphreel {
 
+// A clip of the script's, holding `node` (whose reference it takes over) until the creation
+// drops it.
+class NodeClip : public HostClip {
+ public:
+  NodeClip(VSNode* node, const VSAPI* vsapi) : node(node), vsapi_(vsapi) {}
+  ~NodeClip() override { vsapi_->freeNode(node); }
+  NodeClip(const NodeClip&) = delete;
+  NodeClip& operator=(const NodeClip&) = delete;
+
+  VSNode* const node;
+
+ private:
+  const VSAPI* vsapi_;
+};
+
 class VsCreationHost : public PictureCreationHost {
  public:
   VsCreationHost(VSCore* core, const VSAPI* vsapi) : core_(core), vsapi_(vsapi) {}
-
-  // The script's clip, holding `node` (whose reference it takes over).
-  HostClipPtr ScriptClip(VSNode* node);
 
  protected:
   HostPicture PictureOfClip(HostClipPtr clip) override;
@@ -25,10 +37,5 @@ class VsCreationHost : public PictureCreationHost {
   [[maybe_unused]] VSCore* core_;
   const VSAPI* vsapi_;
 };
-
-// The call's arguments as the creation reads them: source, dfdir, tileset (an image path) or
-// tileset_clip, colors. Both tileset forms at once and texts holding a NUL byte are the face's
-// refusal, which the creation raises in its place.
-CreationArguments VsArgumentsOf(const VSMap* in, VsCreationHost& host, const VSAPI* vsapi);
 
 }  // namespace glyphreel

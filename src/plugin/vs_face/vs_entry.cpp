@@ -14,6 +14,7 @@
 #include "host/vapoursynth.h"
 #include "plugin/creation/creation.h"
 #include "plugin/creation/face_export.h"
+#include "plugin/vs_face/vs_arguments.h"
 #include "plugin/vs_face/vs_creation_host.h"
 #include "refusal.h"
 #include "text_format.h"
@@ -30,25 +31,17 @@ constexpr int kPluginVersion = (GLYPHREEL_VERSION_MAJOR << 16) | GLYPHREEL_VERSI
 constexpr char kSourceArguments[] =
     "source:data;dfdir:data:opt;tileset:data:opt;tileset_clip:vnode:opt;colors:data:opt;";
 
-// What the source filter keeps: the movie clip, the core's format and the frame properties.
+// What the source filter keeps: the movie clip and its facts as the core takes them.
 struct Source {
   std::unique_ptr<const MovieClip> movie;
-  VSVideoFormat format;
-  int64_t duration_num;
-  int64_t duration_den;
+  VSVideoInfo info;
 };
-
-// The frame rate in lowest terms, which is the only form the core takes.
-void ReducedRate(const ClipProperties& p, int64_t& num, int64_t& den) {
-  const int64_t divisor = std::gcd(int64_t{p.fps_numerator}, int64_t{p.fps_denominator});
-  num = p.fps_numerator / divisor;
-  den = p.fps_denominator / divisor;
-}
 
 void SetProperties(VSFrame* frame, const Source& source, const VSAPI* vsapi) {
   VSMap* props = vsapi->getFramePropertiesRW(frame);
-  vsapi->mapSetInt(props, "_DurationNum", source.duration_num, maReplace);
-  vsapi->mapSetInt(props, "_DurationDen", source.duration_den, maReplace);
+  // A frame lasts the inverse of the rate.
+  vsapi->mapSetInt(props, "_DurationNum", source.info.fpsDen, maReplace);
+  vsapi->mapSetInt(props, "_DurationDen", source.info.fpsNum, maReplace);
   vsapi->mapSetInt(props, "_ColorRange", 0, maReplace);  // full range
   vsapi->mapSetInt(props, "_Matrix", 0, maReplace);      // RGB
   vsapi->mapSetInt(props, "_SARNum", 1, maReplace);
@@ -65,7 +58,7 @@ const VSFrame* GLYPHREEL_VS_CC GetFrame(int n, int activation_reason, void* inst
   const ClipProperties& p = source.movie->properties();
   VSFrame* frame = nullptr;
   try {
-    frame = vsapi->newVideoFrame(&source.format, p.width, p.height, nullptr, core);
+    frame = vsapi->newVideoFrame(&source.info.format, p.width, p.height, nullptr, core);
     if (frame == nullptr) {
       vsapi->setFilterError(Format("Glyphreel: the core gave no frame for frame %d", n).c_str(),
                             frame_ctx);
@@ -106,38 +99,33 @@ std::unique_ptr<Source> MakeSource(std::unique_ptr<const MovieClip> movie, const
                path.c_str()));
   }
   auto source = std::make_unique<Source>();
-  if (vsapi->getVideoFormatByID(&source->format, kVSFormatRGB24, core) == 0) {
+  VSVideoInfo& vi = source->info;
+  if (vsapi->getVideoFormatByID(&vi.format, kVSFormatRGB24, core) == 0) {
     throw Refusal("Glyphreel: this VapourSynth core knows no RGB24 format");
   }
-  // A frame lasts the inverse of the rate.
-  int64_t fps_num = 0;
-  int64_t fps_den = 0;
-  ReducedRate(movie->properties(), fps_num, fps_den);
-  source->duration_num = fps_den;
-  source->duration_den = fps_num;
+  // The frame rate in lowest terms, which is the only form the core takes.
+  const ClipProperties& p = movie->properties();
+  const int64_t divisor = std::gcd(int64_t{p.fps_numerator}, int64_t{p.fps_denominator});
+  vi.fpsNum = p.fps_numerator / divisor;
+  vi.fpsDen = p.fps_denominator / divisor;
+  vi.width = p.width;
+  vi.height = p.height;
+  vi.numFrames = p.num_frames;
   source->movie = std::move(movie);
   return source;
 }
 
-void GLYPHREEL_VS_CC CreateSource(const VSMap* in, VSMap* out, void* /*user_data*/, VSCore* core,
-                                  const VSAPI* vsapi) {
+void GLYPHREEL_VS_CC CreateSource(const VSMap* call_args, VSMap* out, void* /*user_data*/,
+                                  VSCore* core, const VSAPI* vsapi) {
   // Nothing of ours may leave as a C++ exception: the core hears of every failure through `out`.
   try {
-    VsCreationHost host(core, vsapi);
-    CreationArguments args = VsArgumentsOf(in, host, vsapi);
+    CreationArguments args = VsArgumentsOf(call_args, vsapi);
     const std::string movie_path = args.movie_path;
-    std::unique_ptr<Source> source =
-        MakeSource(CreateMovieClip(std::move(args), host), movie_path, core, vsapi);
-
-    const ClipProperties& p = source->movie->properties();
-    VSVideoInfo vi{};
-    vi.format = source->format;
-    ReducedRate(p, vi.fpsNum, vi.fpsDen);
-    vi.width = p.width;
-    vi.height = p.height;
-    vi.numFrames = p.num_frames;
-    vsapi->createVideoFilter(out, "Source", &vi, GetFrame, FreeSource, fmParallel, nullptr, 0,
-                             source.get(), core);
+    VsCreationHost host(core, vsapi);
+    std::unique_ptr<const MovieClip> movie = CreateMovieClip(std::move(args), host);
+    std::unique_ptr<Source> source = MakeSource(std::move(movie), movie_path, core, vsapi);
+    vsapi->createVideoFilter(out, "Source", &source->info, GetFrame, FreeSource, fmParallel,
+                             nullptr, 0, source.get(), core);
     // On a refusal the core keeps nothing and calls no free: the source is still ours.
     if (vsapi->mapGetError(out) == nullptr) source.release();
   } catch (...) {
