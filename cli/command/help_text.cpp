@@ -6,7 +6,8 @@ namespace glyphreel::cli {
 const char kMainHelp[] =
     R"(usage: glyphreel COMMAND [OPTIONS]
 
-Turns Dwarf Fortress movies (.cmv, .ccmv) into pictures and videos with the Glyphreel plug-in.
+Turns Dwarf Fortress movies (.cmv, .ccmv) into pictures and videos, drawn by the Glyphreel
+plug-in's own core.
 
 commands:
   find MOVIE TEXT       the moments the text was on the screen, with their times
@@ -35,7 +36,8 @@ const char kRenderHelp[] =
        glyphreel render MOVIE [OPTIONS] --framemd5
        glyphreel render MOVIE [OPTIONS] --print-ffmpeg-args
 
-Draws the movie's frames with the Glyphreel plug-in and writes them out.
+Draws the movie's frames with the Glyphreel plug-in's core, built into this program, and
+writes them out.
 
 Several movies, or a folder (its .cmv and .ccmv files), render one after another into the
 videos an output pattern names: {name} stands for each movie's file name without its
@@ -106,8 +108,9 @@ Running:
                       standard error is a terminal) fits its width and counts down over the
                       whole render; a render into files ends with a line saying what it wrote:
                       its size, how long it plays and its frames
-  --plugin PATH       the plug-in to load (default: the installed one, which
-                      "glyphreel --version" names, else glyphreel.so beside this program)
+  --plugin PATH       draw through this plug-in module instead, loaded by the command's own
+                      host as a script host loads it (to check a build of the plug-in; the
+                      movie is then read twice, by the plug-in and for its repeated frames)
   --ffmpeg PROGRAM    encode videos with this ffmpeg program instead of the built-in
                       encoder and GIF writer (builds without them, and GIFs of more colours or
                       resized by --width, always use an ffmpeg program: by default ffmpeg on

@@ -26,6 +26,8 @@ bool SameCells(const uint8_t* glyphs_a, const uint8_t* attributes_a, const uint8
   return true;
 }
 
+}  // namespace
+
 std::vector<int32_t> FrameRuns(const MovieStore& store, const std::optional<CellRect>& crop) {
   int x0 = 0, y0 = 0, x1 = store.columns(), y1 = store.rows();
   if (crop) {
@@ -50,8 +52,6 @@ std::vector<int32_t> FrameRuns(const MovieStore& store, const std::optional<Cell
   }
   return runs;
 }
-
-}  // namespace
 
 MovieCells ReadMovieCells(const std::string& movie, const std::optional<CellRect>& crop,
                           bool with_runs) {

@@ -1,13 +1,17 @@
 #pragma once
-// What the command reads of a movie beside the plug-in's clip: the grid a crop is measured in,
-// and which movie frames draw the same picture as the frame before them, told from their cells
-// alone, before anything is drawn.
+// What a render reads of a movie's cells: the grid a crop is measured in, and which movie frames
+// draw the same picture as the frame before them, told from their cells alone, before anything
+// is drawn.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "command/arguments.h"
+
+namespace glyphreel {
+class MovieStore;
+}
 
 namespace glyphreel::cli {
 
@@ -20,9 +24,12 @@ struct MovieCells {
   std::vector<int32_t> runs;
 };
 
-// Reads the movie as the plug-in does, once at most: not at all when neither a `crop` nor the
-// runs are asked for, the header alone for a crop, and every frame, one chunk inflated at a
-// time, for the runs.
+// The runs of `movie`'s frames, one chunk inflated at a time.
+std::vector<int32_t> FrameRuns(const MovieStore& movie, const std::optional<CellRect>& crop);
+
+// For a clip the command did not make (a plug-in's): reads the movie as the plug-in does, once at
+// most: not at all when neither a `crop` nor the runs are asked for, the header alone for a crop,
+// and every frame, one chunk inflated at a time, for the runs.
 MovieCells ReadMovieCells(const std::string& movie, const std::optional<CellRect>& crop,
                           bool with_runs);
 

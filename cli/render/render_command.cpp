@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <system_error>
 
-#include "command/refusal_hints.h"
 #include "encoding/builtin_encoder.h"
 #include "encoding/ffmpeg_command.h"
 #include "encoding/gif_encoder.h"
@@ -14,12 +14,9 @@
 #include "errors/command_errors.h"
 #include "files/file_name.h"
 #include "files/output_check.h"
-#include "minihost/plugin_loader.h"
-#include "minihost/script_environment.h"
 #include "platform/platform.h"
-#include "refusal.h"
 #include "render/frame_writers.h"
-#include "render/movie_runs.h"
+#include "render/render_clip.h"
 #include "terminal/progress_bar.h"
 #include "terminal/replace_prompt.h"
 #include "terminal/summary.h"
@@ -77,48 +74,10 @@ std::optional<Rate> OutputFps(const RenderOptions& options, const OutputTarget* 
   return std::nullopt;
 }
 
-// Below the plug-in's refusal: what was looked for, and what helps.
-std::string Hint(const RenderOptions& options, const std::string& message) {
-  LookContext look;
-  look.dfdir = options.dfdir;
-  look.tileset = options.tileset.has_value();
-  look.colors = options.colors.has_value();
-  return GameFolderHint(message, look) + MovieHint(message, options.movie);
-}
-
-// The clip as a script line would make it: Glyphreel(movie, DFdir=..., colors=...), or, with a
-// tileset image, Glyphreel(movie, dfdir, ImageSource(image, end=0, pixel_type="RGB32"),
-// colors=...). The image is given as a clip because a real host takes a tileset clip only
-// positionally; the plug-in then needs no game folder for it.
-PClip MakeClip(minihost::ScriptEnvironment& env, const RenderOptions& options) {
-  using Argument = minihost::ScriptEnvironment::Argument;
-  std::vector<Argument> args = {Argument(options.movie.c_str())};
-  AVSValue tileset;
-  if (options.tileset) {
-    try {
-      tileset = env.Call("ImageSource", {Argument(options.tileset->c_str()), Argument("end", 0),
-                                         Argument("pixel_type", "RGB32")});
-    } catch (const AvisynthError& error) {
-      throw CommandError("cannot load the tileset '" + *options.tileset + "':\n" + error.msg);
-    }
-    args.emplace_back(options.dfdir ? options.dfdir->c_str() : kDefaultGameFolder);
-    args.emplace_back(tileset);
-  } else if (options.dfdir) {
-    args.emplace_back("DFdir", options.dfdir->c_str());
-  }
-  if (options.colors) args.emplace_back("colors", options.colors->c_str());
-  try {
-    return env.Call("Glyphreel", args).AsClip();
-  } catch (const AvisynthError& error) {
-    throw HostError(error.msg + Hint(options, error.msg));
-  }
-}
-
 // The palette of a one-pass GIF (gif_palette.h), or none: when an ffmpeg program is asked for,
 // when --width resizes (averaging makes colours of its own), or when the pictures can hold more
 // than 256 colours.
-std::optional<GifPalette> OnePassGifPalette(minihost::ScriptEnvironment& env,
-                                            const RenderOptions& options,
+std::optional<GifPalette> OnePassGifPalette(const RenderOptions& options,
                                             const VideoSettings& settings) {
   if (options.ffmpeg_given || !HasInProcessGif() || settings.scaled_width != settings.width ||
       settings.scaled_height != settings.height) {
@@ -129,20 +88,18 @@ std::optional<GifPalette> OnePassGifPalette(minihost::ScriptEnvironment& env,
   RenderOptions every_colour = options;
   every_colour.movie = probe.path();
   try {
-    const PClip clip = MakeClip(env, every_colour);
-    const VideoInfo& vi = clip->GetVideoInfo();
+    const std::unique_ptr<RenderClip> clip = OpenRenderClip(every_colour);
+    const VideoInfo& vi = clip->info();
+    const FrameGeometry whole = MakeFrameGeometry(vi.width, vi.height, 0, 0, std::nullopt, 1);
+    std::vector<uint8_t> picture(whole.OutputBytes());
     GifPalette palette;
     for (int n = 0; n < ColourProbeMovie::kFrames; ++n) {
-      const PVideoFrame frame = clip->GetFrame(n, &env);
-      if (!palette.Add(frame->GetReadPtr(), frame->GetPitch(), vi.width, frame->GetHeight())) {
-        return std::nullopt;
-      }
+      clip->Draw(n, whole, picture.data());
+      if (!palette.Add(picture.data(), 4 * vi.width, vi.width, vi.height)) return std::nullopt;
     }
     return palette;
   } catch (const std::exception&) {
     // The two passes then draw the movie itself, and report what fails there.
-    return std::nullopt;
-  } catch (const AvisynthError&) {
     return std::nullopt;
   }
 }
@@ -162,20 +119,16 @@ void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); 
 
 // `batch`: the progress line of a batch, which this render goes on (and leaves open); null for
 // a render of its own line.
-void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
-            const OutputTarget* target, OutputFolders& folders, ProgressBar* batch) {
-  const std::string plugin = options.plugin ? *options.plugin : FindPlugin();
-  minihost::LoadPlugin(env, plugin);
-  // The clip's code lives in the plug-in: the clip goes before the environment closes it.
-  PClip clip = MakeClip(env, options);
-  const VideoInfo& vi = clip->GetVideoInfo();
+void Render(const RenderOptions& options, const OutputTarget* target, OutputFolders& folders,
+            ProgressBar* batch) {
+  const std::unique_ptr<const RenderClip> clip = OpenRenderClip(options);
+  const VideoInfo& vi = clip->info();
 
   const bool video = target && target->kind == OutputKind::kVideo;
   // Repeated frames become one picture that lasts in a video; digests and PNGs keep one per
   // frame. So the runs of equal frames are read for a video alone, and with them the grid,
   // which a crop is measured in.
-  const MovieCells cells =
-      ReadMovieCells(options.movie, options.crop, video && !options.print_ffmpeg_args);
+  const MovieCells cells = clip->Cells(options.crop, video && !options.print_ffmpeg_args);
   RenderPlan plan;
   plan.geometry = MakeFrameGeometry(vi.width, vi.height, cells.columns, cells.rows, options.crop,
                                     options.scale);
@@ -210,7 +163,7 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
                                    options.exact, options.width);
   }
   const std::optional<GifPalette> gif_palette =
-      gif ? OnePassGifPalette(env, options, *settings) : std::nullopt;
+      gif ? OnePassGifPalette(options, *settings) : std::nullopt;
   const int passes = gif && !gif_palette ? 2 : 1;
   const int64_t planned = static_cast<int64_t>(plan.frames.size());
   std::optional<ProgressBar> own;
@@ -233,11 +186,7 @@ void Render(minihost::ScriptEnvironment& env, const RenderOptions& options,
   };
 
   const DrawFunction draw = [&](int64_t frame, uint8_t* out) {
-    PVideoFrame picture = clip->GetFrame(static_cast<int>(frame), &env);
-    if (picture->GetRowSize() != 4 * vi.width || picture->GetHeight() != vi.height) {
-      throw CommandError("frame " + std::to_string(frame) + " does not have the clip's size");
-    }
-    CopyFrame(picture->GetReadPtr(), picture->GetPitch(), plan.geometry, out);
+    clip->Draw(frame, plan.geometry, out);
   };
 
   if (options.framemd5) {
@@ -337,13 +286,7 @@ void RenderMovie(const RenderOptions& options, ProgressBar* batch) {
     // What ffmpeg writes first; the video takes its name at the end.
     CheckWritable(target->path + ".partial");
   }
-  minihost::ScriptEnvironment env;
-  try {
-    Render(env, options, target ? &*target : nullptr, folders, batch);
-  } catch (const AvisynthError& error) {
-    // The host's text lives in the environment, which is about to go.
-    throw HostError(error.msg);
-  }
+  Render(options, target ? &*target : nullptr, folders, batch);
 }
 
 void RunRender(const RenderOptions& options) { RenderMovie(options, nullptr); }

@@ -16,14 +16,21 @@
 namespace glyphreel::cli {
 namespace {
 
+// Drawn by the core built into the command, and by the plug-in through our host when asked.
 TEST_F(Command, RawOutputIsTheClipsFramesTopRowFirst) {
-  const CommandResult result = Render({"-o", "-", "--threads", "3"});
-  EXPECT_SUCCESS(result);
   std::string expected;
   for (const Bytes& frame : ClipFrames()) expected.append(frame.begin(), frame.end());
-  EXPECT_EQ(result.out.size(), size_t{kFrames} * kWidth * kHeight * 4);
-  EXPECT_TRUE(result.out == expected);
-  EXPECT_EQ(result.err, "");  // no progress bar where standard error is no terminal
+  for (const std::vector<std::string>& drawer :
+       {std::vector<std::string>{}, std::vector<std::string>{"--plugin", GLYPHREEL_PLUGIN_FILE}}) {
+    SCOPED_TRACE(drawer.empty() ? "core" : "plug-in");
+    std::vector<std::string> args = {"-o", "-", "--threads", "3"};
+    args.insert(args.end(), drawer.begin(), drawer.end());
+    const CommandResult result = Render(args);
+    EXPECT_SUCCESS(result);
+    EXPECT_EQ(result.out.size(), size_t{kFrames} * kWidth * kHeight * 4);
+    EXPECT_TRUE(result.out == expected);
+    EXPECT_EQ(result.err, "");  // no progress bar where standard error is no terminal
+  }
 }
 
 TEST_F(Command, PngFramesReadBackAsTheClipsFrames) {

@@ -107,13 +107,15 @@ class Encode : public Command {
 };
 
 // One picture per run, starting at the run's start and lasting to the next; the built-in
-// encoder and the ffmpeg program alike.
+// encoder and the ffmpeg program alike, and the runs told for a plug-in's clip as well.
 TEST_F(Encode, EachRunOfEqualFramesIsOnePictureAtItsStartTime) {
-  const std::vector<std::vector<std::string>> kCases = {{"-o", "a.mp4"},
-                                                        {"-o", "b.mkv"},
-                                                        {"-o", "c.webm"},
-                                                        {"-o", "d.mp4", "--ffmpeg", "ffmpeg"},
-                                                        {"-o", "e.webm", "--ffmpeg", "ffmpeg"}};
+  const std::vector<std::vector<std::string>> kCases = {
+      {"-o", "a.mp4"},
+      {"-o", "b.mkv"},
+      {"-o", "c.webm"},
+      {"-o", "d.mp4", "--ffmpeg", "ffmpeg"},
+      {"-o", "e.webm", "--ffmpeg", "ffmpeg"},
+      {"-o", "f.mp4", "--plugin", GLYPHREEL_PLUGIN_FILE}};
   for (std::vector<std::string> args : kCases) {
     SCOPED_TRACE(args[1]);
     args[1] = Out(args[1]);
