@@ -1,6 +1,7 @@
 #include "render/render_clip.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -89,17 +90,17 @@ class CoreClip final : public RenderClip {
   }
 
   void Draw(int64_t frame, const FrameGeometry& geometry, uint8_t* out) const override {
-    // Each drawing thread keeps its picture from frame to frame, as a host's frame pool does.
-    thread_local std::vector<uint8_t> picture;
+    // Left uninitialised: the clip draws every pixel of it.
     const int pitch = 4 * info_.width;
-    picture.resize(static_cast<size_t>(pitch) * static_cast<size_t>(info_.height));
+    const std::unique_ptr<uint8_t[]> picture(
+        new uint8_t[static_cast<size_t>(pitch) * static_cast<size_t>(info_.height)]);
     const int n = static_cast<int>(frame);
     try {
-      movie_->DrawFrame(n, {picture.data(), pitch});
+      movie_->DrawFrame(n, {picture.get(), pitch});
     } catch (...) {
       throw Refusal(FrameFailureMessage(n, movie_->properties()));
     }
-    CopyFrame(picture.data(), pitch, geometry, out);
+    CopyFrame(picture.get(), pitch, geometry, out);
   }
 
  private:
