@@ -14,7 +14,7 @@ class Refusal : public std::runtime_error {
 };
 
 // A host's message, passed on exactly as the host worded it: to the script where a host reports
-// errors by value, or to the command's user, who hears the plug-in through our host.
+// errors by value, or to the command's user, who hears a plug-in through our host.
 class HostError : public std::runtime_error {
  public:
   explicit HostError(const std::string& message) : std::runtime_error(message) {}

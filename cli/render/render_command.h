@@ -1,6 +1,6 @@
 #pragma once
-// `glyphreel render`: loads the built plug-in into our own host, makes the clip with a script
-// call of Glyphreel and writes the chosen frames.
+// `glyphreel render`: makes the clip as a script call of Glyphreel would (render_clip.h) and
+// writes the chosen frames.
 #include <optional>
 #include <string>
 
@@ -9,7 +9,7 @@
 
 namespace glyphreel::cli {
 
-// Throws UsageError, CommandError, Interrupted, glyphreel::Refusal or the host's AvisynthError;
+// Throws UsageError, CommandError, Interrupted, glyphreel::Refusal or glyphreel::HostError;
 // main turns each into its message and exit status.
 void RunRender(const RenderOptions& options);
 
