@@ -94,50 +94,36 @@ bool IndexedGlyphs::Prepare(const GlyphSheet& sheet, const uint32_t* palette, si
   colours_ = std::move(colours);
   planes_ = std::move(planes);
 #if GLYPHREEL_HAVE_WASM_SIMD_KERNELS
-  PreparePatterns(memory_cap);
+  PrepareMasks(memory_cap);
 #endif
   return true;
 }
 
 // A sheet of two kinds (the game's plainest fonts: transparent and one colour) draws 8 pixels
-// by copying twice 16 bytes, each picked by 4 pixels' numbers as 4 bits: WebAssembly's 16-byte
-// swizzles would take twice the steps of the AVX2 kernel's one permutation. The drawn pixels of
-// every attribute take 32 KiB, which stay in the fastest cache.
-void IndexedGlyphs::PreparePatterns(size_t memory_cap) {
-  constexpr size_t kPatternBytes = size_t{kDrawnAttributes} * 16 * 16;
+// by putting a mask of their numbers over the cell's two colours: WebAssembly's 16-byte swizzles
+// would take twice the steps of the AVX2 kernel's one permutation.
+void IndexedGlyphs::PrepareMasks(size_t memory_cap) {
   if (kind_count_ > 2 || glyph_width_ < 8) return;
   const size_t groups = (static_cast<size_t>(glyph_width_) + 7) / 8;
-  const size_t pattern_count = size_t{kGlyphs} * static_cast<size_t>(glyph_height_) * groups;
-  if (memory_bytes() + kPatternBytes + 2 * pattern_count > memory_cap) return;
-  std::vector<uint8_t> patterns(2 * pattern_count);
+  const size_t group_count = size_t{kGlyphs} * static_cast<size_t>(glyph_height_) * groups;
+  if (memory_bytes() + 32 * group_count > memory_cap) return;
+  std::vector<uint8_t> masks(32 * group_count);
   const size_t width = static_cast<size_t>(glyph_width_);
-  uint8_t* pattern = patterns.data();
+  uint8_t* mask = masks.data();
   for (size_t row = 0; row < size_t{kGlyphs} * static_cast<size_t>(glyph_height_); ++row) {
     const uint8_t* kind = kinds_.data() + row * width;
     for (size_t group = 0; group < groups; ++group) {
       const size_t first = std::min(group * 8, width - 8);
-      uint8_t bits = 0;
-      for (int i = 0; i < 8; ++i) bits = static_cast<uint8_t>(bits | (kind[first + i] & 1) << i);
-      // Each half as the offset of its drawn pixels, which the kernel adds as it is.
-      *pattern++ = static_cast<uint8_t>((bits & 15) * 16);
-      *pattern++ = static_cast<uint8_t>((bits >> 4) * 16);
-    }
-  }
-  std::vector<uint8_t> pixels(kPatternBytes);
-  for (int a = 0; a < kDrawnAttributes; ++a) {
-    for (int bits = 0; bits < 16; ++bits) {
-      uint8_t* drawn = pixels.data() + (static_cast<size_t>(a) * 16 + bits) * 16;
-      for (int i = 0; i < 4; ++i) {
-        std::memcpy(drawn + 4 * i, colours_[a].bytes + 4 * (bits >> i & 1), 4);
+      for (size_t i = 0; i < 8; ++i, mask += kBytesPerPixel) {
+        std::memset(mask, kind[first + i] != 0 ? 0xFF : 0, kBytesPerPixel);
       }
     }
   }
-  group_patterns_ = std::move(patterns);
-  pattern_pixels_ = std::move(pixels);
+  group_masks_ = std::move(masks);
 }
 
 size_t IndexedGlyphs::memory_bytes() const {
-  return kinds_.size() + colour_indices_.size() + group_patterns_.size() + pattern_pixels_.size() +
+  return kinds_.size() + colour_indices_.size() + group_masks_.size() +
          colours_.size() * sizeof(AttributeColours) + planes_.size() * sizeof(AttributePlanes);
 }
 
@@ -150,8 +136,7 @@ IndexedTables IndexedGlyphs::Tables() const {
   tables.glyph_height = glyph_height_;
   tables.kind_count = kind_count_;
   tables.colour_indices = colour_indices_.empty() ? nullptr : colour_indices_.data();
-  tables.group_patterns = group_patterns_.empty() ? nullptr : group_patterns_.data();
-  tables.pattern_pixels = pattern_pixels_.empty() ? nullptr : pattern_pixels_.data();
+  tables.group_masks = group_masks_.empty() ? nullptr : group_masks_.data();
   tables.row_groups = (glyph_width_ + 7) / 8;
   return tables;
 }

@@ -34,11 +34,9 @@ struct IndexedTables {
   // Only there too, and only for sheets of at most 2 kinds with glyphs at least 8 wide (else
   // null): each glyph row cut into `row_groups` groups of 8 pixels (the last one ending at the
   // row's end, so overlapping the one before when the width is no multiple of 8), each group as
-  // two bytes, 16 x the 4 bits of its first and of its last 4 pixels' numbers (bit i pixel i's),
-  // glyph g's groups starting at 2 x g x glyph height x row_groups; and for each attribute
-  // (a x 256) the 16 groups of 4 drawn pixels that such 4 bits stand for, 16 bytes each.
-  const uint8_t* group_patterns;
-  const uint8_t* pattern_pixels;
+  // 32 bytes, four 255s for a pixel of number 1 and four 0s for one of number 0, glyph g's groups
+  // starting at 32 x g x glyph height x row_groups.
+  const uint8_t* group_masks;
   int row_groups;
 };
 
@@ -70,15 +68,14 @@ class IndexedGlyphs {
   };
 
   IndexedTables Tables() const;
-  void PreparePatterns(size_t memory_cap);
+  void PrepareMasks(size_t memory_cap);
 
   int glyph_width_ = 0;
   int glyph_height_ = 0;
   int kind_count_ = 0;
   std::vector<uint8_t> kinds_;
   std::vector<uint8_t> colour_indices_;
-  std::vector<uint8_t> group_patterns_;
-  std::vector<uint8_t> pattern_pixels_;
+  std::vector<uint8_t> group_masks_;
   std::vector<AttributeColours> colours_;
   std::vector<AttributePlanes> planes_;
 };

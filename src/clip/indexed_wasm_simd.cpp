@@ -113,11 +113,12 @@ void DrawCells(const FrameCells& cells, PictureView out, const IndexedTables& ta
   ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
 }
 
-// The same walk for sheets of two kinds: each group of 8 pixels copied, 4 at a time, from the
-// drawn pixels its two offsets pick (groups of a row no multiple of 8 overlap, drawing the same
-// bytes twice).
+// The same walk for sheets of two kinds: each group of 8 pixels is the first kind's colour with
+// the bits that differ in the second's put in where its mask says (groups of a row no multiple of
+// 8 overlap, drawing the same bytes twice). Arithmetic on the cell's two colours, held in
+// registers, costs the engine less than looking drawn pixels up.
 template <int kWidth>
-struct PatternDrawer {
+struct MaskDrawer {
   const FrameCells& cells;
   const IndexedTables& tables;
   int width;
@@ -125,53 +126,54 @@ struct PatternDrawer {
   ptrdiff_t pitch;
 
   struct Source {
-    const uint8_t* patterns;
-    const uint8_t* pixels;
+    const uint8_t* masks;
+    v128_t first;   // the colour of number 0, four times
+    v128_t change;  // its bits that differ in the colour of number 1
   };
   Source SourceOf(size_t x) const {
-    return {tables.group_patterns + static_cast<size_t>(cells.glyphs[x]) * 2 *
-                                        static_cast<size_t>(tables.glyph_height) *
-                                        static_cast<size_t>(groups),
-            tables.pattern_pixels + static_cast<size_t>(cells.attributes[x] & 0x7F) * 256};
+    const uint8_t* colours = tables.colours + static_cast<size_t>(cells.attributes[x] & 0x7F) * 64;
+    const v128_t first = wasm_v128_load32_splat(colours);
+    return {tables.group_masks + static_cast<size_t>(cells.glyphs[x]) * 32 *
+                                     static_cast<size_t>(tables.glyph_height) *
+                                     static_cast<size_t>(groups),
+            first, wasm_v128_xor(first, wasm_v128_load32_splat(colours + 4))};
   }
-  // A group's two offsets are read together: the engine's loads, more than its arithmetic, are
-  // what this loop waits on.
-  void Row(uint8_t* out, const Source& source) const {
+  void Row(uint8_t* out, const uint8_t* masks, const Source& source) const {
     const int count = kWidth == 8 ? 1 : groups;
-    for (int g = 0; g < count; ++g) {
+    for (int g = 0; g < count; ++g, masks += 32) {
       uint8_t* to = out + 4 * (kWidth == 8 ? 0 : g + 1 < groups ? 8 * g : width - 8);
-      uint16_t offsets;
-      std::memcpy(&offsets, source.patterns + 2 * g, 2);
-      wasm_v128_store(to, wasm_v128_load(source.pixels + (offsets & 0xFF)));
-      wasm_v128_store(to + 16, wasm_v128_load(source.pixels + (offsets >> 8)));
+      wasm_v128_store(
+          to, wasm_v128_xor(source.first, wasm_v128_and(wasm_v128_load(masks), source.change)));
+      wasm_v128_store(to + 16, wasm_v128_xor(source.first, wasm_v128_and(wasm_v128_load(masks + 16),
+                                                                         source.change)));
     }
   }
   void operator()(uint8_t* tile, size_t left_cell, size_t right_cell) const {
     const ptrdiff_t tile_row_bytes = static_cast<ptrdiff_t>(width) * 4;
-    const ptrdiff_t step = 2 * (kWidth == 8 ? 1 : groups);
-    Source left = SourceOf(left_cell), right = SourceOf(right_cell);
-    const uint8_t* const end = left.patterns + step * tables.glyph_height;
-    for (; left.patterns != end; tile += pitch) {
-      Row(tile, left);
-      Row(tile + tile_row_bytes, right);
-      left.patterns += step;
-      right.patterns += step;
+    const ptrdiff_t step = 32 * (kWidth == 8 ? 1 : groups);
+    const Source left = SourceOf(left_cell), right = SourceOf(right_cell);
+    const uint8_t* const end = left.masks + step * tables.glyph_height;
+    for (const uint8_t *l = left.masks, *r = right.masks; l != end; l += step, r += step) {
+      Row(tile, l, left);
+      Row(tile + tile_row_bytes, r, right);
+      tile += pitch;
     }
   }
   void operator()(uint8_t* tile, size_t cell) const {
-    const ptrdiff_t step = 2 * (kWidth == 8 ? 1 : groups);
-    Source last = SourceOf(cell);
-    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch, last.patterns += step) {
-      Row(tile, last);
+    const ptrdiff_t step = 32 * (kWidth == 8 ? 1 : groups);
+    const Source last = SourceOf(cell);
+    const uint8_t* masks = last.masks;
+    for (int k = 0; k < tables.glyph_height; ++k, tile += pitch, masks += step) {
+      Row(tile, masks, last);
     }
   }
 };
 
 template <int kWidth>
-void DrawPatternCells(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
+void DrawMaskCells(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
   const int width = kWidth != 0 ? kWidth : tables.glyph_width;
   const int groups = kWidth == 8 ? 1 : tables.row_groups;
-  const PatternDrawer<kWidth> draw{cells, tables, width, groups, out.pitch};
+  const MaskDrawer<kWidth> draw{cells, tables, width, groups, out.pitch};
   ForEachCellPair(cells, width, tables.glyph_height, out, draw, draw);
 }
 
@@ -190,9 +192,9 @@ void DrawCellsOfAnyWidth(const FrameCells& cells, PictureView out, const Indexed
 }  // namespace
 
 void DrawIndexedWasmSimd(const FrameCells& cells, PictureView out, const IndexedTables& tables) {
-  if (tables.pattern_pixels != nullptr) {
-    return tables.glyph_width == 8 ? DrawPatternCells<8>(cells, out, tables)
-                                   : DrawPatternCells<0>(cells, out, tables);
+  if (tables.group_masks != nullptr) {
+    return tables.glyph_width == 8 ? DrawMaskCells<8>(cells, out, tables)
+                                   : DrawMaskCells<0>(cells, out, tables);
   }
   switch ((tables.kind_count + 3) / 4) {
     case 0:
