@@ -13,4 +13,13 @@ add_library(glyphreel_zlib STATIC ${zlib_files})
 target_compile_options(glyphreel_zlib PRIVATE -w)
 target_compile_definitions(glyphreel_zlib PRIVATE HAVE_UNISTD_H)
 target_include_directories(glyphreel_zlib SYSTEM PUBLIC ${GLYPHREEL_ZLIB_SOURCE})
+# With SIMD, the Adler-32 sums that check every inflated chunk are ours, 16 bytes a step
+# (zlib_adler32_simd.c), finishing with zlib's own, renamed: the combining functions stay zlib's.
+if(GLYPHREEL_WASM_SIMD)
+  set_source_files_properties(${GLYPHREEL_ZLIB_SOURCE}/adler32.c PROPERTIES COMPILE_DEFINITIONS
+      "adler32=zlib_scalar_adler32;adler32_z=zlib_scalar_adler32_z")
+  add_library(glyphreel_zlib_adler32 OBJECT ${CMAKE_SOURCE_DIR}/web/zlib_adler32_simd.c)
+  target_include_directories(glyphreel_zlib_adler32 SYSTEM PRIVATE ${GLYPHREEL_ZLIB_SOURCE})
+  target_sources(glyphreel_zlib PRIVATE $<TARGET_OBJECTS:glyphreel_zlib_adler32>)
+endif()
 add_library(ZLIB::ZLIB ALIAS glyphreel_zlib)
