@@ -8,6 +8,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
+import { deflateSync } from "node:zlib";
 import {
   browserNames,
   commandFrameMd5,
@@ -86,12 +87,28 @@ function stretchedBmp(from, to, glyphWidth) {
   writeFileSync(to, out);
 }
 
-// The command's digests of the example with the bundled look's tileset and palette.
+// A CMV of 1 x 1 cells (2 bytes a frame) whose chunks hold `framesPerChunk` frames each: their
+// inflated lengths fall on both sides of the SIMD core's 16-byte Adler-32 steps and of zlib's
+// 5552-byte reduction. With `spoil`, that chunk's check (the stream's last byte) is wrong.
+function writeChunkLengthsCmv(path, framesPerChunk, spoil = -1) {
+  const parts = [Buffer.from(new Int32Array([10000, 1, 1, 2]).buffer)];
+  framesPerChunk.forEach((frames, c) => {
+    const cells = Buffer.alloc(2 * frames);
+    for (let i = 0; i < cells.length; i++) cells[i] = (i * 151 + c * 7 + (i >> 9)) & 0xff;
+    const stream = deflateSync(cells);
+    if (c === spoil) stream[stream.length - 1] ^= 1;
+    const length = Buffer.alloc(4);
+    length.writeUInt32LE(stream.length);
+    parts.push(length, stream);
+  });
+  writeFileSync(path, Buffer.concat(parts));
+}
+
+// The bundled look's tileset and palette, as the command is given them.
+const bundledLook = ["--tileset", join(examples, "fixed-8x13-cp437.png"), "--colors", join(examples, "glyphreel-colors.txt")];
+// The command's digests of the example with the bundled look.
 function exampleDigests() {
-  return commandFrameMd5(join(examples, "example.cmv"), [
-    "--tileset", join(examples, "fixed-8x13-cp437.png"),
-    "--colors", join(examples, "glyphreel-colors.txt"),
-  ]);
+  return commandFrameMd5(join(examples, "example.cmv"), bundledLook);
 }
 
 // The game folder as a dropped folder gives it: every file but the movies, by its path inside.
@@ -188,6 +205,20 @@ for (const name of browserNames) {
           filesUnder(tree), cases.map((c) => c.call));
         assert.notEqual(cases.length, 0);
         cases.forEach((c, i) => assert.equal(got[i], c.expected, c.what));
+      });
+
+      await t.test("chunks of many lengths checked as the command checks them", async () => {
+        const lengths = [1, 7, 8, 31, 32, 33, 2775, 2776, 2777, 5600, 20011];
+        const whole = join(tree, "chunk-lengths.cmv");
+        writeChunkLengthsCmv(whole, lengths);
+        await same("chunk-lengths.cmv", "/tree/chunk-lengths.cmv", {}, commandFrameMd5(whole, bundledLook), "chunk-lengths.cmv");
+        for (const spoil of [4, 10]) {
+          writeChunkLengthsCmv(join(tree, `spoiled-${spoil}.cmv`), lengths, spoil);
+          const message = await page.evaluate((u) => window.frameMd5s(u, {}, "spoiled.cmv").then(() => "(opened)", (e) => e.message), `/tree/spoiled-${spoil}.cmv`);
+          assert.match(message, /^Glyphreel: Couldn't decompress frames!/, `chunk ${spoil} spoiled`);
+          assert.throws(() => commandFrameMd5(join(tree, `spoiled-${spoil}.cmv`), [...bundledLook, "--quiet"]),
+            (e) => e.stderr.includes(message), `chunk ${spoil} spoiled, natively`);
+        }
       });
 
       await t.test("openMovie's refusals, and its files gone after every open", async () => {
