@@ -28,6 +28,8 @@ export async function exportMp4(page, movieUrl) {
   // Started in the page and looked at now and then: one call that long would outlast the
   // driver's protocol timeout.
   await page.evaluate(async (url) => {
+    // A page exports again and again: the last export's result must not answer for this one.
+    window.exportResult = undefined;
     const { openMovie } = await import("/glyphreel.js");
     const { exportVideo } = await import("/glyphreel-export.js");
     const movie = await openMovie(new Uint8Array(await (await fetch(url)).arrayBuffer()), {}, { name: "export.cmv" });

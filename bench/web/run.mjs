@@ -9,15 +9,16 @@
 //                                                        every cell drawn (the worse size)
 //   ratio wasm-play/native-play VALUE (LO-HI, N rounds)  the same for frames in order
 //   ratio wasm-open/native-open VALUE (LO-HI, N rounds)  wasm open time / native open time
-//   ratio export-mp4/running-time VALUE (LO-HI, N rounds) the page's MP4 export of the long movie
-//                                                        / its running time
+//   ratio export-mp4/running-time VALUE (LO-HI, N rounds) the page's MP4 export of a 10,000-frame
+//                                                        movie of the long one's kind (100 s, four
+//                                                        encoders as for the long one) / its
+//                                                        running time, one export a round
 //   ratio open-stall/frame-time VALUE (LO-HI, N rounds) the page's longest stall opening a movie
 //                                                        / 16.7 ms (open_stall.mjs)
 // The table also weighs the browser's own inflate (DecompressionStream) of the long recording's
 // chunks against the native open, for the choice of the core's compiled-in zlib.
-//   node bench/web/run.mjs [SECONDS] [ROUNDS] [EXPORTS]  (after web/build.sh and a build with
-//     the benchmarks; SECONDS a round of each measure, 0.5 by default; ROUNDS 5 by default;
-//     EXPORTS the exports timed, 1 by default, as one takes about a minute)
+//   node bench/web/run.mjs [SECONDS] [ROUNDS]  (after web/build.sh and a build with the
+//     benchmarks; SECONDS a round of each measure, 0.5 by default; ROUNDS 5 by default)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -28,7 +29,6 @@ import { measureOpenStall, printOpenStall } from "./open_stall.mjs";
 
 const budget = Number(process.argv[2] ?? 0.5);
 const rounds = Math.max(5, Number(process.argv[3] ?? 5));
-const exports = Math.max(1, Number(process.argv[4] ?? 1));
 const tool = join(nativeBuild, "bench/web/glyphreel_web_native_bench");
 // The bundled look as the core holds it, from the web build's own tree (web/CMakeLists.txt).
 const bundled = join(`${webBuild}-build`, "simd/bundled");
@@ -48,7 +48,10 @@ const movies = [
   { name: "80x25", file: "long.cmv", frames: 40000, columns: 80, rows: 25 },
   { name: "200x75", file: "wide.cmv", frames: 2000, columns: 200, rows: 75 },
 ];
-for (const m of movies) native("write", join(folder, m.file), m.frames, m.columns, m.rows);
+// The export's own: as long a movie as keeps the export's four encoders busy, short enough that
+// every round exports it whole.
+const exportMovie = { file: "export.cmv", frames: 10000, columns: 80, rows: 25 };
+for (const m of [...movies, exportMovie]) native("write", join(folder, m.file), m.frames, m.columns, m.rows);
 
 const server = await startServer({ "/": webBuild, "/bench/": join(top, "bench/web"), "/movies/": folder });
 const browser = await launchBrowser("chromium");
@@ -106,7 +109,7 @@ try {
   const browserInflate = await page.evaluate((u) => window.benchBrowserInflate(u), `/movies/${long.file}`);
   rows.push({ what: "DecompressionStream (s)", wasm: browserInflate, native: open.native, ratio: browserInflate / open.native });
   exported = [];
-  for (let run = 0; run < exports; run++) exported.push(await exportMp4(page, `/movies/${long.file}`));
+  for (let round = 0; round < rounds; round++) exported.push(await exportMp4(page, `/movies/${exportMovie.file}`));
   stall = await measureOpenStall(browser, server.url, folder, rounds);
   if (page.problems.length > 0) throw new Error(page.problems.join("\n"));
 } finally {
@@ -122,7 +125,7 @@ for (const r of rows) {
 }
 const exportRatios = exported.map((e) => e.seconds / e.running);
 const lastExport = exported[exported.length - 1];
-console.log(`export mp4 ${movies[0].frames} frames: ${lastExport.seconds.toFixed(1)} s for ${lastExport.running.toFixed(1)} s of movie (${lastExport.pictures} pictures, ${(lastExport.size / 1048576).toFixed(1)} MiB)`);
+console.log(`export mp4 ${exportMovie.frames} frames: ${lastExport.seconds.toFixed(1)} s for ${lastExport.running.toFixed(1)} s of movie (${lastExport.pictures} pictures, ${(lastExport.size / 1048576).toFixed(1)} MiB)`);
 const line = (name, r, digits = 2) =>
   console.log(`ratio ${name} ${r.ratio.toFixed(digits)} (${r.low.toFixed(digits)}-${r.high.toFixed(digits)}, ${r.rounds} rounds)`);
 printOpenStall(stall);

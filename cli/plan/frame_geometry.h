@@ -18,6 +18,11 @@ struct FrameGeometry {
   int crop_height = 0;
   int scale = 1;
 
+  // Whether the output is the clip's picture as it is: neither cut nor enlarged.
+  bool KeepsWholePicture() const {
+    return scale == 1 && crop_x == 0 && crop_y == 0 && crop_width == source_width &&
+           crop_height == source_height;
+  }
   int OutputWidth() const { return crop_width * scale; }
   int OutputHeight() const { return crop_height * scale; }
   size_t OutputBytes() const { return size_t{4} * OutputWidth() * OutputHeight(); }

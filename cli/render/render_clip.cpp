@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -90,22 +91,50 @@ class CoreClip final : public RenderClip {
   }
 
   void Draw(int64_t frame, const FrameGeometry& geometry, uint8_t* out) const override {
-    // Left uninitialised: the clip draws every pixel of it.
-    const int pitch = 4 * info_.width;
-    const std::unique_ptr<uint8_t[]> picture(
-        new uint8_t[static_cast<size_t>(pitch) * static_cast<size_t>(info_.height)]);
-    const int n = static_cast<int>(frame);
-    try {
-      movie_->DrawFrame(n, {picture.get(), pitch});
-    } catch (...) {
-      throw Refusal(FrameFailureMessage(n, movie_->properties()));
+    const int row_bytes = 4 * info_.width;
+    // The whole picture is drawn where it goes, rows top first; a cut or enlarged one is drawn
+    // into a picture of the clip's own size first.
+    if (geometry.KeepsWholePicture()) {
+      DrawInto(frame, {out + static_cast<size_t>(info_.height - 1) * row_bytes, -row_bytes});
+      return;
     }
-    CopyFrame(picture.get(), pitch, geometry, out);
+    std::unique_ptr<uint8_t[]> picture = TakePicture();
+    DrawInto(frame, {picture.get(), row_bytes});
+    CopyFrame(picture.get(), row_bytes, geometry, out);
+    std::lock_guard<std::mutex> lock(spare_mutex_);
+    spare_pictures_.push_back(std::move(picture));
   }
 
  private:
+  void DrawInto(int64_t frame, PictureView view) const {
+    const int n = static_cast<int>(frame);
+    try {
+      movie_->DrawFrame(n, view);
+    } catch (...) {
+      throw Refusal(FrameFailureMessage(n, movie_->properties()));
+    }
+  }
+
+  // Kept from frame to frame, as a host's frame pool keeps its frames: a picture this large
+  // allocated anew each time costs its pages each time on some systems.
+  std::unique_ptr<uint8_t[]> TakePicture() const {
+    {
+      std::lock_guard<std::mutex> lock(spare_mutex_);
+      if (!spare_pictures_.empty()) {
+        std::unique_ptr<uint8_t[]> picture = std::move(spare_pictures_.back());
+        spare_pictures_.pop_back();
+        return picture;
+      }
+    }
+    // Left uninitialised: the clip draws every pixel of it.
+    return std::unique_ptr<uint8_t[]>(
+        new uint8_t[static_cast<size_t>(4) * info_.width * static_cast<size_t>(info_.height)]);
+  }
+
   std::unique_ptr<const MovieClip> movie_;
   VideoInfo info_{};
+  mutable std::mutex spare_mutex_;
+  mutable std::vector<std::unique_ptr<uint8_t[]>> spare_pictures_;
 };
 
 // A plug-in's clip through our own host. Every host error is turned into a HostError here: its
