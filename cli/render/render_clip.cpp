@@ -1,15 +1,12 @@
 #include "render/render_clip.h"
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "command/refusal_hints.h"
 #include "errors/command_errors.h"
-#include "files/file_name.h"
 #include "image/image_file.h"
 #include "minihost/plugin_loader.h"
 #include "minihost/script_environment.h"
@@ -47,16 +44,12 @@ class CommandCreationHost final : public PictureCreationHost {
 TilesetArgument TilesetOf(const RenderOptions& options) {
   TilesetArgument tileset;
   if (!options.tileset) return tileset;
-  BgraImage image;
   try {
-    std::error_code ignored;
-    image =
-        ReadImageFile(*options.tileset, files::NameOfPath(std::filesystem::current_path(ignored)));
+    tileset.clip = PictureClip::OfImageFile(*options.tileset);
   } catch (const ImageError& error) {
     throw CommandError(TilesetFailure(*options.tileset, error.what()));
   }
   tileset.kind = TilesetArgument::Kind::kClip;
-  tileset.clip = std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels));
   return tileset;
 }
 

@@ -11,19 +11,22 @@ namespace glyphreel {
 
 namespace {
 
-// The image's rows, taken over as they are.
 std::unique_ptr<PictureClip> ImageClip(const std::string& path) {
-  BgraImage image;
   try {
-    std::error_code ignored;
-    image = ReadImageFile(path, files::NameOfPath(std::filesystem::current_path(ignored)));
+    return PictureClip::OfImageFile(path);
   } catch (const ImageError& error) {
     throw HostFilterFault(HostFilterFault::Kind::kFailed, "ImageSource", error.what());
   }
-  return std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels));
 }
 
 }  // namespace
+
+// The image's rows, taken over as they are.
+std::unique_ptr<PictureClip> PictureClip::OfImageFile(const std::string& path) {
+  std::error_code ignored;
+  BgraImage image = ReadImageFile(path, files::NameOfPath(std::filesystem::current_path(ignored)));
+  return std::make_unique<PictureClip>(image.width, image.height, std::move(image.pixels));
+}
 
 HostPicture PictureCreationHost::PictureOf(std::unique_ptr<PictureClip> picture) {
   HostPicture made;

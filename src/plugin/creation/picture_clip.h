@@ -26,6 +26,10 @@ class PictureClip : public HostClip {
       : width(width),
         height(height),
         rows(std::make_shared<std::vector<uint8_t>>(std::move(pixels))) {}
+  // The picture of the image file at `path` (a relative path taken from the working folder),
+  // rows top first as the image reader gives them. Raises ImageError with the reader's message.
+  static std::unique_ptr<PictureClip> OfImageFile(const std::string& path);
+
   uint8_t* Row(int y) const { return rows->data() + size_t(y) * width * 4; }
 
   const int width;
